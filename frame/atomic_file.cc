@@ -1,0 +1,143 @@
+#include "frame/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "frame/real_path.h"
+
+namespace nas::frame {
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 1 << 16;
+constexpr int kTempAttempts = 64;
+
+std::string random_suffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    const unsigned long seed = static_cast<unsigned long>(::getpid()) ^ (++counter * 2654435761u);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 4));
+  }
+  std::string out;
+  for (unsigned char b : bytes) out.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
+  return out;
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool sync_directory(const std::string &dir) {
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return false;
+  return ::fsync(fd.get()) == 0;
+}
+
+Result<AtomicFile> AtomicFile::begin(const std::string &host_path, mode_t new_mode) {
+  auto real = resolve_real_path(host_path);
+  if (!real) return real.status();
+  const std::string dir = dir_name(*real);
+  const std::string base = real->substr(real->rfind('/') + 1);
+
+  struct stat old {};
+  const bool exists = ::stat(real->c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return status_from_errno(errno, NAS_ERR_OPEN);
+
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    std::string temp = dir + "/." + base + "." + random_suffix();
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+      if (errno == EEXIST) continue;
+      return status_from_errno(errno, NAS_ERR_OPEN);
+    }
+    AtomicFile file(*real, std::move(temp), std::move(fd));
+    const mode_t mode = exists ? (old.st_mode & 07777) : new_mode;
+    bool ok = ::fchmod(file.fd_.get(), mode) == 0;
+    if (ok && exists) {
+      struct stat mine {};
+      ok = ::fstat(file.fd_.get(), &mine) == 0;
+      if (ok && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid))
+        ok = ::fchown(file.fd_.get(), old.st_uid, old.st_gid) == 0;
+    }
+    if (!ok) return status_from_errno(errno, NAS_ERR_FAIL);  // file's destructor removes it
+    return file;
+  }
+  return Status(NAS_ERR_OPEN);
+}
+
+AtomicFile::AtomicFile(AtomicFile &&other) noexcept
+    : real_path_(std::move(other.real_path_)),
+      temp_path_(std::exchange(other.temp_path_, {})),
+      fd_(std::move(other.fd_)),
+      pending_(std::move(other.pending_)),
+      failed_(other.failed_) {}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+void AtomicFile::abandon() {
+  fd_.reset();
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+Status AtomicFile::flush() {
+  if (failed_ || !fd_) return Status(NAS_ERR_FAIL);
+  if (!write_all(fd_.get(), pending_)) {
+    failed_ = true;
+    return status_from_errno(errno, NAS_ERR_FAIL);
+  }
+  pending_.clear();
+  return Status::ok();
+}
+
+Status AtomicFile::write(std::string_view data) {
+  if (failed_) return Status(NAS_ERR_FAIL);
+  pending_.append(data);
+  if (pending_.size() >= kFlushThreshold) return flush();
+  return Status::ok();
+}
+
+Status AtomicFile::commit() {
+  Status st = flush();
+  if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
+  if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
+  if (st.is_ok() && ::rename(temp_path_.c_str(), real_path_.c_str()) != 0)
+    st = status_from_errno(errno, NAS_ERR_FAIL);
+  if (!st.is_ok()) {
+    failed_ = true;
+    abandon();
+    return st;
+  }
+  temp_path_.clear();
+  // The new name is in place; an fsync failure of the folder only weakens
+  // durability across a crash, but it is still reported.
+  if (!sync_directory(dir_name(real_path_))) return status_from_errno(errno, NAS_ERR_FAIL);
+  return Status::ok();
+}
+
+Status write_file_atomically(const std::string &host_path, std::string_view content, mode_t new_mode) {
+  auto file = AtomicFile::begin(host_path, new_mode);
+  if (!file) return file.status();
+  NAS_RETURN_IF_ERROR(file->write(content));
+  return file->commit();
+}
+
+}  // namespace nas::frame

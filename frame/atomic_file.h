@@ -1,0 +1,67 @@
+// Atomic, durable replacement of a file.
+//
+// The new content goes to a unique temporary in the same folder as the real
+// file (links followed, so a link stays a link), created with
+// O_EXCL|O_NOFOLLOW|O_CLOEXEC, given the old file's mode and owner, fsynced
+// and renamed over the real path; then the folder is fsynced. Until commit()
+// succeeds the old file is untouched, and the temporary is removed on every
+// path that does not commit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "frame/status.h"
+#include "frame/unique_fd.h"
+
+namespace nas::frame {
+
+class AtomicFile {
+ public:
+  // Starts the replacement of the file at `host_path`. A file that does not
+  // exist yet is created with `new_mode`. NAS_ERR_OPEN when the temporary
+  // cannot be created.
+  static Result<AtomicFile> begin(const std::string &host_path, mode_t new_mode = 0644);
+
+  AtomicFile(AtomicFile &&other) noexcept;
+  AtomicFile &operator=(AtomicFile &&) = delete;
+  AtomicFile(const AtomicFile &) = delete;
+  AtomicFile &operator=(const AtomicFile &) = delete;
+  ~AtomicFile();
+
+  // Appends to the new content. NAS_ERR_FAIL when the write fails (a full
+  // disk); the replacement is then abandoned.
+  Status write(std::string_view data);
+  // Makes the new content the file. NAS_ERR_FAIL on any failed step, the
+  // old file then unchanged.
+  Status commit();
+
+  const std::string &real_path() const { return real_path_; }
+
+ private:
+  AtomicFile(std::string real_path, std::string temp_path, UniqueFd fd)
+      : real_path_(std::move(real_path)), temp_path_(std::move(temp_path)), fd_(std::move(fd)) {}
+  Status flush();
+  void abandon();
+
+  std::string real_path_;
+  std::string temp_path_;
+  UniqueFd fd_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+// Replaces the file at `host_path` with `content` in one atomic step.
+Status write_file_atomically(const std::string &host_path, std::string_view content,
+                             mode_t new_mode = 0644);
+
+// Writes all of `data` to `fd`, retrying short writes and EINTR.
+// Returns false with errno set on failure.
+bool write_all(int fd, std::string_view data);
+
+// fsyncs the folder `dir`. Returns false with errno set on failure.
+bool sync_directory(const std::string &dir);
+
+}  // namespace nas::frame

@@ -1,0 +1,38 @@
+// The table of every absolute path the library uses. These are logical
+// appliance paths; resolve them with host_path() before touching them.
+// Add new paths here, never as literals elsewhere.
+#pragma once
+
+namespace nas::paths {
+
+// Account files.
+inline constexpr char kPasswd[] = "/etc/passwd";
+inline constexpr char kShadow[] = "/etc/shadow";
+inline constexpr char kGroup[] = "/etc/group";
+inline constexpr char kConfigGroup[] = "/etc/config/group";
+inline constexpr char kPdcGroup[] = "/etc/config/pdcgroup";
+
+// Configuration files.
+inline constexpr char kSmbConf[] = "/etc/config/smb.conf";
+inline constexpr char kSmbConfLink[] = "/etc/smb.conf";
+inline constexpr char kSystemConf[] = "/etc/config/Kelvix.conf";
+inline constexpr char kVolumeConf[] = "/etc/volume.conf";
+inline constexpr char kUserGroupDb[] = "/etc/config/user_group.db";
+
+// Logs written by the platform stand-ins.
+inline constexpr char kLogDir[] = "/var/log/kelvix_nas";
+inline constexpr char kEventLog[] = "/var/log/kelvix_nas/event.log";
+inline constexpr char kStorageLog[] = "/var/log/kelvix_nas/storage.log";
+
+// Kernel and mount tables.
+inline constexpr char kProcMounts[] = "/proc/mounts";
+
+// Folders.
+inline constexpr char kTmpDir[] = "/tmp";
+inline constexpr char kShareRoot[] = "/share";
+
+// Tools.
+inline constexpr char kShell[] = "/bin/sh";
+inline constexpr char kInitDisk[] = "/etc/init.d/init_disk.sh";
+
+}  // namespace nas::paths

@@ -1,0 +1,41 @@
+#include "frame/real_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace nas::frame {
+
+namespace {
+constexpr int kMaxLinkHops = 40;
+}
+
+std::string dir_name(const std::string &path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Result<std::string> resolve_real_path(const std::string &host_path) {
+  std::string path = host_path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      return status_from_errno(errno, NAS_ERR_OPEN);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return Status(NAS_ERR_OPEN);
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    if (next.empty()) return Status(NAS_ERR_OPEN);
+    path = next.front() == '/' ? next : dir_name(path) + "/" + next;
+  }
+  return Status(NAS_ERR_OPEN);
+}
+
+}  // namespace nas::frame

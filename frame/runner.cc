@@ -1,0 +1,230 @@
+#include "frame/runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/appliance_root.h"
+#include "frame/unique_fd.h"
+
+namespace nas::frame {
+
+namespace {
+
+constexpr std::size_t kChunk = 1024;
+constexpr mode_t kOutputMode = 0774;
+
+// Marks a descriptor close-on-exec and keeps it clear of 0, 1 and 2, so that
+// the child's dup2 onto the standard descriptors can never clobber it.
+bool prepare_descriptor(UniqueFd &fd) {
+  if (fd.get() <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) return false;
+    fd.reset(moved);
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFD);
+  if (flags < 0) return false;
+  return ::fcntl(fd.get(), F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
+bool make_pipe(UniqueFd &read_end, UniqueFd &write_end) {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
+  return prepare_descriptor(read_end) && prepare_descriptor(write_end);
+}
+
+void trace(std::FILE *t, const char *fmt, const char *arg) {
+  if (t) std::fprintf(t, fmt, arg);
+}
+
+// printf prints a null string as "(null)"; the trace keeps that spelling.
+const char *printable(const char *s) { return s ? s : "(null)"; }
+
+UniqueFd open_output(const char *logical) {
+  const std::string host = host_path(logical);
+  UniqueFd fd(::open(host.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, kOutputMode));
+  if (fd) ::lseek(fd.get(), 0, SEEK_END);
+  return fd;
+}
+
+// Copies both pipes into their files (or drops them) and feeds the child's
+// standard input, waiting on whichever descriptor is ready.
+void pump(UniqueFd &out_r, UniqueFd &err_r, UniqueFd &in_w, std::string_view input, int out_file,
+          int err_file) {
+  char buf[kChunk];
+  while (out_r || err_r || in_w) {
+    struct pollfd pfd[3];
+    int n = 0;
+    int out_i = -1, err_i = -1, in_i = -1;
+    if (out_r) { out_i = n; pfd[n++] = {out_r.get(), POLLIN, 0}; }
+    if (err_r) { err_i = n; pfd[n++] = {err_r.get(), POLLIN, 0}; }
+    if (in_w) { in_i = n; pfd[n++] = {in_w.get(), POLLOUT, 0}; }
+    if (::poll(pfd, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    auto drain = [&](int index, UniqueFd &fd, int file) {
+      if (index < 0 || pfd[index].revents == 0) return;
+      const ssize_t got = ::read(fd.get(), buf, sizeof buf);
+      if (got < 0 && errno == EINTR) return;
+      if (got <= 0) {
+        fd.reset();
+        return;
+      }
+      if (file >= 0) {
+        // A failed write (full disk) loses output but the child still runs
+        // to its end; the status says how it went.
+        std::string_view chunk(buf, static_cast<std::size_t>(got));
+        while (!chunk.empty()) {
+          const ssize_t w = ::write(file, chunk.data(), chunk.size());
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) break;
+          chunk.remove_prefix(static_cast<std::size_t>(w));
+        }
+      }
+    };
+    drain(out_i, out_r, out_file);
+    drain(err_i, err_r, err_file);
+    if (in_i >= 0 && pfd[in_i].revents != 0) {
+      const ssize_t w = input.empty() ? 0 : ::send(in_w.get(), input.data(), input.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (w < 0) input = {};  // the child closed its input: the rest is dropped
+      else input.remove_prefix(static_cast<std::size_t>(w));
+      if (input.empty()) in_w.reset();
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view base_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+int run_program(const RunRequest &rq) {
+  if (rq.program == nullptr || rq.argv == nullptr) return -1;
+
+  UniqueFile trace_file;
+  if (rq.trace_file) trace_file.reset(std::fopen(host_path(rq.trace_file).c_str(), "a+e"));
+  std::FILE *t = trace_file.get();
+  trace(t, "cmd=%s\n", rq.program);
+  trace(t, "stdout_file=%s\n", printable(rq.stdout_file));
+  trace(t, "stderr_file=%s\n", printable(rq.stderr_file));
+
+  UniqueFd err_r, err_w, out_r, out_w, in_parent, in_child;
+  if (!make_pipe(err_r, err_w) || !make_pipe(out_r, out_w)) {
+    trace(t, "%s", "pipe error\n");
+    return -1;
+  }
+  if (rq.stdin_text) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      trace(t, "%s", "pipe error\n");
+      return -1;
+    }
+    in_parent.reset(sv[0]);
+    in_child.reset(sv[1]);
+    if (!prepare_descriptor(in_parent) || !prepare_descriptor(in_child)) {
+      trace(t, "%s", "pipe error\n");
+      return -1;
+    }
+    ::shutdown(in_parent.get(), SHUT_RD);
+  }
+
+  const std::string program = host_path(rq.program);
+  if (t) std::fflush(t);  // the child must not inherit unwritten trace text
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::dup2(out_w.get(), STDOUT_FILENO) < 0 || ::dup2(err_w.get(), STDERR_FILENO) < 0) ::_exit(1);
+    if (in_child && ::dup2(in_child.get(), STDIN_FILENO) < 0) ::_exit(1);
+    ::execv(program.c_str(), rq.argv);
+    ::_exit(1);
+  }
+
+  out_w.reset();
+  err_w.reset();
+  in_child.reset();
+
+  UniqueFd out_file, err_file;
+  bool copy = true;  // false once an output file failed to open
+  if (rq.stdout_file) {
+    out_file = open_output(rq.stdout_file);
+    if (!out_file) {
+      trace(t, "open %s failed\n", rq.stdout_file);
+      copy = false;
+    }
+  }
+  int err_target = -1;
+  if (copy && rq.stderr_file) {
+    if (rq.stdout_file && std::strcmp(rq.stdout_file, rq.stderr_file) == 0) {
+      trace(t, "pipe stdout and stderr to the same file %s\n", rq.stderr_file);
+      err_target = out_file.get();
+    } else {
+      err_file = open_output(rq.stderr_file);
+      if (!err_file) {
+        trace(t, "open %s failed\n", rq.stderr_file);
+        if (out_file) {
+          out_file.reset();
+          ::unlink(host_path(rq.stdout_file).c_str());
+        }
+        copy = false;
+      } else {
+        err_target = err_file.get();
+      }
+    }
+  }
+  // When an output file could not be opened, both streams are still read
+  // and dropped: closing the pipes under the child would kill it with
+  // SIGPIPE halfway through its work.
+  if (!copy) {
+    out_file.reset();
+    err_file.reset();
+    err_target = -1;
+  }
+  pump(out_r, err_r, in_parent, rq.stdin_text.value_or(std::string_view{}), out_file ? out_file.get() : -1,
+       err_target);
+  out_file.reset();
+  err_file.reset();
+  out_r.reset();
+  err_r.reset();
+  in_parent.reset();
+
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid ? status : -1;
+}
+
+int run_tool(const std::string &program, const std::vector<std::string> &args, const RunOptions &options) {
+  std::string argv0(base_name(program));
+  std::vector<char *> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(argv0.data());
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+
+  RunRequest rq;
+  rq.program = program.c_str();
+  rq.argv = argv.data();
+  rq.stdout_file = options.stdout_file ? options.stdout_file->c_str() : nullptr;
+  rq.stderr_file = options.stderr_file ? options.stderr_file->c_str() : nullptr;
+  rq.trace_file = options.trace_file ? options.trace_file->c_str() : nullptr;
+  if (options.stdin_text) rq.stdin_text = std::string_view(*options.stdin_text);
+  return run_program(rq);
+}
+
+}  // namespace nas::frame

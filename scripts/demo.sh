@@ -1,0 +1,25 @@
+#!/bin/sh
+# The demo: installs what is missing, builds, lays out a sandbox appliance
+# root and runs a short scenario through the kelvix-nas CLI.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh" "$top/build"
+cli="$top/build/tools/kelvix-nas"
+
+root=$(mktemp -d /tmp/kelvix-demo-XXXXXX)
+step() { printf '\n$ kelvix-nas %s\n' "$*"; "$cli" "$@"; }
+
+step version
+rmdir "$root"
+step sandbox init "$root"
+echo
+echo "The sandbox appliance root $root holds:"
+(cd "$root" && find . -path ./bin -prune -o -path ./usr -prune -o -print | sort | sed 's|^\./|  |; /^\.$/d')
+step --root "$root" run -- /bin/sh -c 'echo "hello from $0 under the appliance root"; exit 3'
+step --root "$root" --json run -- /usr/local/bin/chage -M 90 alice
+echo
+echo "The recording stand-in logged its argument vector in var/log/kelvix_nas/tools.log:"
+sed 's/^/  /' "$root/var/log/kelvix_nas/tools.log"
+echo
+echo "Demo sandbox kept at $root"

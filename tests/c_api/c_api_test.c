@@ -1,0 +1,29 @@
+/* Built as C99: every public header compiles as C, and the library's C
+ * interface links and answers from a C program. */
+#include "all_headers.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                 \
+  do {                                                              \
+    if (!(cond)) {                                                  \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                   \
+    }                                                               \
+  } while (0)
+
+int main(void) {
+  char word[16];
+  char escaped[16];
+  CHECK(Get_Command_Line_Parameter_String("it's", word, (int)sizeof word) == 11);
+  CHECK(strcmp(word, "'it'\"'\"'s'") == 0);
+  CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
+  CHECK(vrex_exec(NULL, NULL, NULL, "/bin/sh", "-c", "exit 3", (char *)NULL) == 768);
+  CHECK(NAS_ERR_ILLEGAL_NAME == -24);
+  CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
+  if (failures == 0) printf("c_api: all checks passed\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+#include "frame/atomic_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/sandbox_test.h"
+
+namespace {
+
+class Atomic : public nas::testing::SandboxTest {
+ protected:
+  int entries_in(const std::string &logical_dir) {
+    int n = 0;
+    if (DIR *d = ::opendir(host(logical_dir).c_str())) {
+      while (const dirent *e = ::readdir(d))
+        if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.')) ++n;
+      ::closedir(d);
+    }
+    return n;
+  }
+};
+
+TEST_F(Atomic, ReplacesTheFileBehindALinkAndKeepsItsMode) {
+  ASSERT_EQ(::chmod(host("/etc/config/smb.conf").c_str(), 0640), 0);
+  ASSERT_TRUE(nas::frame::write_file_atomically(host("/etc/smb.conf"), "[global]\nnew = 1\n").is_ok());
+  struct stat st;
+  ASSERT_EQ(::lstat(host("/etc/smb.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read("/etc/config/smb.conf"), "[global]\nnew = 1\n");
+  ASSERT_EQ(::stat(host("/etc/config/smb.conf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Atomic, AbandonedOrFailedReplacementLeavesTheOldFile) {
+  const int before = entries_in("/etc/config");
+  {
+    auto file = nas::frame::AtomicFile::begin(host("/etc/config/smb.conf"));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("half").is_ok());
+  }  // never committed
+  EXPECT_EQ(read("/etc/config/smb.conf").rfind("[global]", 0), 0u);
+  EXPECT_EQ(entries_in("/etc/config"), before) << "no temporary left behind";
+
+  // No temporary can be made where the folder is missing.
+  EXPECT_EQ(nas::frame::write_file_atomically(host("/no/such/dir/file"), "x").code(), NAS_ERR_OPEN);
+}
+
+TEST_F(Atomic, NewFileGetsTheRequestedMode) {
+  ASSERT_TRUE(nas::frame::write_file_atomically(host("/etc/config/new.conf"), "a", 0600).is_ok());
+  struct stat st;
+  ASSERT_EQ(::stat(host("/etc/config/new.conf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+}  // namespace

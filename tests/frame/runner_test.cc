@@ -1,0 +1,128 @@
+#include <kelvix/runner.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "frame/runner.h"
+#include "tests/support/sandbox_test.h"
+
+namespace {
+
+using nas::testing::SandboxTest;
+
+class Runner : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    ASSERT_EQ(::symlink(ARGV_PROBE, host("/usr/bin/argv_probe").c_str()), 0);
+  }
+  int sh(const char *script, const char *out = nullptr, const char *err = nullptr, const char *trace = nullptr) {
+    return vrex_exec(out, err, trace, "/bin/sh", "-c", script, nullptr);
+  }
+};
+
+TEST_F(Runner, StatusWordOfExitMissingProgramAndSignal) {
+  EXPECT_EQ(sh("exit 0"), 0);
+  EXPECT_EQ(sh("exit 3"), 768);
+  EXPECT_EQ(vrex_exec(nullptr, nullptr, nullptr, "/usr/bin/no-such-tool", nullptr), 256);
+  EXPECT_EQ(sh("kill -9 $$"), 9);
+}
+
+TEST_F(Runner, OneFileForBothStreamsKeepsTheOrderOfChunks) {
+  EXPECT_EQ(sh("echo one; sleep 0.05; echo two >&2; sleep 0.05; echo three", "/tmp/both", "/tmp/both",
+               "/tmp/trace"),
+            0);
+  EXPECT_EQ(read("/tmp/both"), "one\ntwo\nthree\n");
+  EXPECT_EQ(read("/tmp/trace"),
+            "cmd=/bin/sh\nstdout_file=/tmp/both\nstderr_file=/tmp/both\n"
+            "pipe stdout and stderr to the same file /tmp/both\n");
+}
+
+TEST_F(Runner, StandardErrorOnlyAndFilesAreAppendedTo) {
+  write("/tmp/err", "before\n");
+  EXPECT_EQ(sh("echo out; echo err >&2", nullptr, "/tmp/err", "/tmp/trace"), 0);
+  EXPECT_EQ(read("/tmp/err"), "before\nerr\n");
+  EXPECT_EQ(read("/tmp/trace"), "cmd=/bin/sh\nstdout_file=(null)\nstderr_file=/tmp/err\n");
+}
+
+TEST_F(Runner, ManyKilobytesOnStandardErrorWithSilentOutput) {
+  const std::string big(400 * 1024, 'x');
+  write("/tmp/big", big);
+  EXPECT_EQ(sh("cat \"$KELVIX_NAS_ROOT/tmp/big\" >&2", "/tmp/out", "/tmp/err"), 0);
+  EXPECT_EQ(read("/tmp/out"), "");
+  EXPECT_EQ(read("/tmp/err").size(), big.size());
+  // Dropped streams are drained as well.
+  EXPECT_EQ(sh("cat \"$KELVIX_NAS_ROOT/tmp/big\" >&2"), 0);
+}
+
+TEST_F(Runner, ArgumentVectorStartsWithTheBaseName) {
+  EXPECT_EQ(vrex_exec("/tmp/a", nullptr, nullptr, "/usr/bin/argv_probe", nullptr), 0);
+  EXPECT_EQ(read("/tmp/a"), "1\nargv_probe\n");
+  EXPECT_EQ(vrex_exec("/tmp/b", nullptr, nullptr, "/usr/bin/argv_probe", "it's", "a b", "", nullptr), 0);
+  EXPECT_EQ(read("/tmp/b"), "4\nargv_probe\nit's\na b\n\n");
+  char arg0[] = "custom";
+  char arg1[] = "x";
+  char *argv[] = {arg0, arg1, nullptr};
+  EXPECT_EQ(vrex_exec_v("/tmp/c", nullptr, nullptr, "/usr/bin/argv_probe", argv), 0);
+  EXPECT_EQ(read("/tmp/c"), "2\ncustom\nx\n");
+}
+
+TEST_F(Runner, OutputFileThatCannotBeOpened) {
+  // The child still runs to its end and its status comes back.
+  EXPECT_EQ(sh("echo lost; exit 2", "/no/such/dir/out", nullptr, "/tmp/trace"), 512);
+  EXPECT_NE(read("/tmp/trace").find("open /no/such/dir/out failed\n"), std::string::npos);
+  // A failing error file removes the output file already opened.
+  EXPECT_EQ(sh("echo lost", "/tmp/out", "/no/such/dir/err", "/tmp/trace2"), 0);
+  EXPECT_FALSE(exists("/tmp/out"));
+  EXPECT_NE(read("/tmp/trace2").find("open /no/such/dir/err failed\n"), std::string::npos);
+}
+
+TEST_F(Runner, NullArgumentsAndMissingTraceFolder) {
+  EXPECT_EQ(vrex_exec(nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(vrex_exec_v(nullptr, nullptr, nullptr, "/bin/sh", nullptr), -1);
+  EXPECT_EQ(sh("exit 0", nullptr, nullptr, "/no/such/dir/trace"), 0);
+}
+
+TEST_F(Runner, TextForStandardInputReachesTheChildOnly) {
+  const std::string secret = "pass phrase with 'quotes'\n";
+  EXPECT_EQ(nas::frame::run_tool("/usr/bin/argv_probe", {"--stdin"},
+                                 {.stdout_file = "/tmp/in", .stdin_text = secret}),
+            0);
+  EXPECT_EQ(read("/tmp/in"), secret);
+  // A child that never reads its input neither blocks nor kills the caller.
+  EXPECT_EQ(nas::frame::run_tool("/bin/sh", {"-c", "exit 4"}, {.stdin_text = std::string(1 << 20, 'p')}), 1024);
+}
+
+TEST_F(Runner, NoDescriptorLeaksOverAThousandRuns) {
+  const int before = nas::testing::open_descriptor_count();
+  for (int i = 0; i < 1000; ++i) {
+    switch (i % 4) {
+      case 0: ASSERT_EQ(sh("exit 0", "/tmp/o", "/tmp/o", "/tmp/t"), 0); break;
+      case 1: ASSERT_EQ(vrex_exec(nullptr, nullptr, nullptr, "/usr/bin/no-such-tool", nullptr), 256); break;
+      case 2: ASSERT_EQ(sh("exit 0", "/tmp/o", "/no/such/err"), 0); break;
+      default: ASSERT_EQ(nas::frame::run_tool("/bin/true", {}, {.stdin_text = "x"}), 0);
+    }
+  }
+  EXPECT_EQ(nas::testing::open_descriptor_count(), before);
+}
+
+TEST_F(Runner, TemporaryNames) {
+  EXPECT_EQ(vrex_mktmpname(nullptr), -1);
+  char bad[] = "/tmp/no-placeholder";
+  EXPECT_EQ(vrex_mktmpname(bad), -1);
+  char missing[] = "/no/such/dir/fileXXXXXX";
+  EXPECT_EQ(vrex_mktmpname(missing), -1);
+
+  char name[] = "/tmp/kelvix.XXXXXX";
+  ASSERT_EQ(vrex_mktmpname(name), 0);
+  EXPECT_EQ(std::string(name).rfind("/tmp/kelvix.", 0), 0u);
+  EXPECT_EQ(std::string(name).find("XXXXXX"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::stat(host(name).c_str(), &st), 0) << "created under the root";
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+# The CLI lays out a sandbox root and runs tools under it through the
+# library's runner.
+. "$(dirname "$0")/lib.sh"
+
+"$cli" sandbox init "$root" > "$work/init.txt"
+grep -q "^sandbox: $root\$" "$work/init.txt" || fail "sandbox init did not name its root"
+[ -L "$root/etc/smb.conf" ] && expect_eq "smb.conf link" "config/smb.conf" "$(readlink "$root/etc/smb.conf")"
+grep -q '^\[global\]' "$root/etc/config/smb.conf" || fail "smb.conf lacks [global]"
+
+# A second init on the same folder is refused with the result code's name.
+if "$cli" sandbox init "$root" 2> "$work/err.txt"; then fail "second init succeeded"; fi
+grep -q 'NAS_ERR_EXISTS (-8)' "$work/err.txt" || fail "second init did not name NAS_ERR_EXISTS: $(cat "$work/err.txt")"
+
+# run: the status word, and the output captured.
+expect_eq "run status" '{"program":"/bin/sh","status":768,"stdout":"hi\n","stderr":""}' \
+  "$("$cli" --root "$root" --json run -- /bin/sh -c 'echo hi; exit 3')"
+# A recording stand-in logs its argument vector in the sandbox.
+"$cli" --root "$root" run -- /usr/local/bin/chage -M 90 alice > /dev/null
+expect_eq "recorded call" "$(printf '/usr/local/bin/chage\t-M\t90\talice')" "$(cat "$root/var/log/kelvix_nas/tools.log")"
+# Usage errors exit 2.
+set +e; "$cli" frobnicate 2> /dev/null; rc=$?; set -e
+expect_eq "unknown command status" 2 "$rc"
+finish

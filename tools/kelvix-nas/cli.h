@@ -1,0 +1,39 @@
+// The command table of kelvix-nas. Each subsystem contributes its commands
+// in a file of its own (commands_<folder>.cc) and one line in
+// command_table.cc.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/kelvix-nas/json.h"
+
+namespace nas::cli {
+
+struct Invocation {
+  std::vector<std::string> args;  // the words after the command's own
+  bool json = false;
+};
+
+// A handler returns 0 with its result in `reply`, or a negative result code
+// (the main program prints its name on standard error).
+using Handler = int (*)(const Invocation &in, Json &reply);
+
+struct Command {
+  const char *words;  // "share create"
+  const char *usage;  // "NAME PATH [--comment T]"
+  Handler handler;
+  int min_args = 0;
+  int max_args = -1;  // -1: no limit
+};
+
+std::span<const Command> frame_commands();
+
+// Every command set, in the order of the help text.
+std::vector<std::span<const Command>> all_commands();
+
+// "NAS_ERR_ILLEGAL_NAME (-24)" for a result code.
+std::string result_name(int code);
+
+}  // namespace nas::cli

@@ -1,0 +1,11 @@
+#include "tools/kelvix-nas/cli.h"
+
+namespace nas::cli {
+
+std::vector<std::span<const Command>> all_commands() {
+  return {
+      frame_commands(),
+  };
+}
+
+}  // namespace nas::cli

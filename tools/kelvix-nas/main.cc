@@ -1,0 +1,111 @@
+// kelvix-nas: every capability of the library from the command line.
+//
+//   kelvix-nas [--root DIR] [--json] COMMAND [ARGS...]
+//
+// --root DIR runs against the appliance root DIR (it sets KELVIX_NAS_ROOT
+// for the library and the tools it starts); --json prints each result as
+// one JSON object. Exit status 0 on success; on failure the result code's
+// name on standard error and status 1 (2 for a usage error).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/kelvix-nas/cli.h"
+
+namespace {
+
+using nas::cli::Command;
+
+void print_usage(std::FILE *to) {
+  std::fprintf(to, "usage: kelvix-nas [--root DIR] [--json] COMMAND [ARGS...]\n\ncommands:\n");
+  for (const auto &set : nas::cli::all_commands())
+    for (const Command &c : set) std::fprintf(to, "  %s %s\n", c.words, c.usage);
+}
+
+// The command whose words begin `args` (the longest match wins).
+const Command *find_command(const std::vector<std::string> &args, std::size_t &used) {
+  const Command *best = nullptr;
+  std::size_t best_words = 0;
+  for (const auto &set : nas::cli::all_commands()) {
+    for (const Command &c : set) {
+      std::size_t n = 0;
+      bool match = true;
+      std::string_view words = c.words;
+      while (!words.empty()) {
+        const auto space = words.find(' ');
+        const std::string_view word = words.substr(0, space);
+        if (n >= args.size() || args[n] != word) {
+          match = false;
+          break;
+        }
+        ++n;
+        words = space == std::string_view::npos ? std::string_view{} : words.substr(space + 1);
+      }
+      if (match && n > best_words) {
+        best = &c;
+        best_words = n;
+      }
+    }
+  }
+  used = best_words;
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool json = false;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != '\0'; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+      char *real = ::realpath(argv[++i], nullptr);
+      if (real == nullptr) {
+        std::fprintf(stderr, "kelvix-nas: --root %s: no such folder\n", argv[i]);
+        return 2;
+      }
+      ::setenv("KELVIX_NAS_ROOT", real, 1);
+      std::free(real);
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      print_usage(stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "kelvix-nas: unknown option %s\n", argv[i]);
+      print_usage(stderr);
+      return 2;
+    }
+  }
+  std::vector<std::string> args(argv + i, argv + argc);
+  std::size_t used = 0;
+  const Command *cmd = find_command(args, used);
+  if (cmd == nullptr) {
+    print_usage(stderr);
+    return 2;
+  }
+  nas::cli::Invocation in{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(used), args.end()),
+                          json};
+  const int n = static_cast<int>(in.args.size());
+  if (n < cmd->min_args || (cmd->max_args >= 0 && n > cmd->max_args)) {
+    std::fprintf(stderr, "usage: kelvix-nas %s %s\n", cmd->words, cmd->usage);
+    return 2;
+  }
+  nas::cli::Json reply = nas::cli::Json::object();
+  int rc;
+  try {
+    rc = cmd->handler(in, reply);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, e.what());
+    return 1;
+  }
+  if (rc < 0) {
+    std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, nas::cli::result_name(rc).c_str());
+    return 1;
+  }
+  const std::string out = json ? reply.dump() + "\n" : reply.text();
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}

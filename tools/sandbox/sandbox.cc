@@ -1,0 +1,156 @@
+#include "tools/sandbox/sandbox.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "frame/atomic_file.h"
+#include "frame/quoting.h"
+#include "frame/real_path.h"
+#include "frame/unique_fd.h"
+
+namespace nas::sandbox {
+
+namespace {
+
+constexpr char kPasswd[] =
+    "admin:x:0:0:administrator:/share/homes/admin:/bin/sh\n"
+    "httpdusr:x:99:0:web server:/tmp:/bin/false\n"
+    "alice:x:500:100:Alice:/share/homes/alice:/bin/sh\n"
+    "bob:x:501:100:Bob:/share/homes/bob:/bin/sh\n"
+    "carol:x:502:100:Carol:/share/homes/carol:/bin/sh\n"
+    "guest:x:65534:65534:guest:/tmp:/bin/false\n";
+
+constexpr char kGroup[] =
+    "administrators:x:0:admin\n"
+    "everyone:x:100:admin,alice,bob,carol\n"
+    "staff:x:101:bob\n"
+    "guest:x:65534:guest\n";
+
+constexpr char kShadow[] =
+    "admin:!:20000:0:99999:7:::\n"
+    "httpdusr:!:20000:0:99999:7:::\n"
+    "alice:!:20000:0:99999:7:::\n"
+    "bob:!:20000:0:99999:7:::\n"
+    "carol:!:20000:0:99999:7:::\n"
+    "guest:!:20000:0:99999:7:::\n";
+
+constexpr char kSmbConf[] =
+    "[global]\n"
+    "workgroup = WORKGROUP\n"
+    "server string = Kelvix NAS\n"
+    "security = user\n"
+    "map to guest = Bad User\n";
+
+constexpr char kSystemConf[] =
+    "[System]\n"
+    "Server Name = KELVIX-NAS\n"
+    "Default Volume = 1\n";
+
+constexpr char kVolumeConf[] =
+    "[VOL_1]\n"
+    "volName = DataVol1\n"
+    "mappingName = CACHEDEV1_DATA\n"
+    "driveNo = 1\n"
+    "fsType = 9\n"
+    "status = Ready\n";
+
+constexpr char kProcMounts[] = "/dev/mapper/cachedev1 /share/CACHEDEV1_DATA ext4 rw,relatime 0 0\n";
+
+const char *const kFolders[] = {"/etc/config", "/etc/init.d", "/share/CACHEDEV1_DATA", "/share/homes",
+                                "/proc", "/tmp", "/var/log/kelvix_nas", "/bin", "/sbin", "/usr/bin",
+                                "/usr/sbin", "/usr/local/bin", "/usr/local/sbin", "/usr/local/samba/bin"};
+
+Status make_dirs(const std::string &path, mode_t mode = 0755) {
+  for (std::size_t pos = 1; pos != std::string::npos;) {
+    pos = path.find('/', pos + 1);
+    const std::string part = path.substr(0, pos);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return status_from_errno(errno, NAS_ERR_FAIL);
+  }
+  return Status::ok();
+}
+
+bool is_empty_dir(const std::string &dir) {
+  UniqueDir d(::opendir(dir.c_str()));
+  if (!d) return errno == ENOENT;
+  while (const dirent *e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") return false;
+  }
+  return true;
+}
+
+// The machine's own program for a logical tool path: the same path, or the
+// same name in /usr/bin or /bin.
+std::string machine_tool(const std::string &logical) {
+  const std::string name = logical.substr(logical.rfind('/') + 1);
+  for (const std::string &candidate : {logical, "/usr/bin/" + name, "/bin/" + name, "/usr/sbin/" + name}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::vector<std::string> &linked_tools() {
+  static const std::vector<std::string> tools = {
+      "/bin/sh",   "/bin/mv",    "/bin/ln",    "/bin/rm",    "/bin/cp",          "/bin/cat",
+      "/bin/echo", "/bin/true",  "/bin/false", "/bin/mkdir", "/bin/chmod",       "/bin/chown",
+      "/bin/df",   "/bin/sleep", "/bin/kill",  "/bin/ls",    "/usr/bin/uuidgen", "/bin/keyctl"};
+  return tools;
+}
+
+const std::vector<std::string> &recorded_tools() {
+  static const std::vector<std::string> tools = {
+      "/usr/bin/passwd",    "/usr/local/bin/chage", "/usr/local/samba/bin/smbpasswd",
+      "/sbin/mount.ecryptfs", "/bin/umount",        "/usr/bin/crontab",
+      "/etc/init.d/init_disk.sh"};
+  return tools;
+}
+
+Status write_file(const std::string &root, std::string_view logical, std::string_view content, unsigned mode) {
+  const std::string path = root + std::string(logical);
+  NAS_RETURN_IF_ERROR(make_dirs(frame::dir_name(path)));
+  return frame::write_file_atomically(path, content, static_cast<mode_t>(mode));
+}
+
+Status install_recorder(const std::string &root, std::string_view logical) {
+  const std::string log = frame::single_quoted(root + kToolLog);
+  const std::string name = frame::single_quoted(logical);
+  const std::string script =
+      "#!/bin/sh\n"
+      "# Recording stand-in: logs its argument vector and changes nothing.\n"
+      "{ printf '%s' " + name + "; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> " + log +
+      "\nexit 0\n";
+  return write_file(root, logical, script, 0755);
+}
+
+Status lay_out(const std::string &dir) {
+  if (dir.empty() || dir.front() != '/') return Status(NAS_ERR_BAD_ARG);
+  if (!is_empty_dir(dir)) return Status(NAS_ERR_EXISTS);
+  NAS_RETURN_IF_ERROR(make_dirs(dir));
+  for (const char *folder : kFolders) NAS_RETURN_IF_ERROR(make_dirs(dir + folder));
+  if (::chmod((dir + "/tmp").c_str(), 01777) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
+
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/passwd", kPasswd));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/group", kGroup));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/shadow", kShadow, 0600));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/config/smb.conf", kSmbConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/config/Kelvix.conf", kSystemConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/volume.conf", kVolumeConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, "/proc/mounts", kProcMounts));
+  if (::symlink("config/smb.conf", (dir + "/etc/smb.conf").c_str()) != 0)
+    return status_from_errno(errno, NAS_ERR_FAIL);
+
+  for (const std::string &tool : linked_tools()) {
+    const std::string target = machine_tool(tool);
+    if (target.empty()) continue;  // not on this machine: callers see 256
+    if (::symlink(target.c_str(), (dir + tool).c_str()) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
+  }
+  for (const std::string &tool : recorded_tools()) NAS_RETURN_IF_ERROR(install_recorder(dir, tool));
+  return Status::ok();
+}
+
+}  // namespace nas::sandbox
