@@ -18,11 +18,17 @@ static int failures = 0;
 int main(void) {
   char word[16];
   char escaped[16];
+  char list[24] = "alice,bob";
+  char field[8];
   CHECK(Get_Command_Line_Parameter_String("it's", word, (int)sizeof word) == 11);
   CHECK(strcmp(word, "'it'\"'\"'s'") == 0);
   CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
   CHECK(vrex_exec(NULL, NULL, NULL, "/bin/sh", "-c", "exit 3", (char *)NULL) == 768);
   CHECK(NAS_ERR_ILLEGAL_NAME == -24);
+  CHECK(Insert_String_Field(list, 2, ',', "@staff", (int)sizeof list) == 0);
+  CHECK(Get_String_Field(list, 2, ',', field, (int)sizeof field) == 0 && strcmp(field, "@staff") == 0);
+  CHECK(Get_String_Field(list, 4, ',', field, (int)sizeof field) == NAS_ERR_FAIL);
+  CHECK(compare_case_string("Docs", "docs") == 0 && compare_string("Docs", "docs") != 0);
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
   if (failures == 0) printf("c_api: all checks passed\n");
   return failures == 0 ? 0 : 1;
