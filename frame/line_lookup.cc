@@ -1,44 +1,19 @@
 #include "frame/line_lookup.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
+#include "frame/line_reader.h"
 #include "frame/string_field.h"
-#include "frame/unique_fd.h"
 
 namespace nas::frame {
 
-namespace {
-
-// The buffer getline() grows; freed on every return path.
-struct LineBuffer {
-  char *data = nullptr;
-  std::size_t capacity = 0;
-  LineBuffer() = default;
-  LineBuffer(const LineBuffer &) = delete;
-  LineBuffer &operator=(const LineBuffer &) = delete;
-  ~LineBuffer() { std::free(data); }
-};
-
-}  // namespace
-
 Result<std::optional<std::string>> find_line_by_field(const std::string &host_path, std::size_t n, char sep,
                                                       std::string_view key) {
-  UniqueFile file(std::fopen(host_path.c_str(), "re"));
-  if (!file) return status_from_errno(errno, NAS_ERR_OPEN);
-
-  LineBuffer buf;
-  for (;;) {
-    errno = 0;
-    const ssize_t got = ::getline(&buf.data, &buf.capacity, file.get());
-    if (got < 0) break;
-    std::string_view line(buf.data, static_cast<std::size_t>(got));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  auto reader = LineReader::open(host_path);
+  if (!reader) return Status(reader.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_OPEN);
+  for (std::string_view line; reader->next(line);) {
     const auto field = field_at(line, n, sep);
     if (field && *field == key) return std::optional<std::string>(std::string(line));
   }
-  if (std::ferror(file.get()) || errno == ENOMEM) return status_from_errno(errno, NAS_ERR_FAIL);
+  NAS_RETURN_IF_ERROR(reader->status());
   return std::optional<std::string>();
 }
 
