@@ -23,6 +23,12 @@ int main(void) {
   CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
   CHECK(vrex_exec(NULL, NULL, NULL, "/bin/sh", "-c", "exit 3", (char *)NULL) == 768);
   CHECK(NAS_ERR_ILLEGAL_NAME == -24);
+  {
+    char value[8];
+    CHECK(Conf_Get_Field("/nonexistent/c_api.conf", "s", "k", value, (int)sizeof value) == NAS_ERR_OPEN);
+    CHECK(Conf_Set_Field("/nonexistent/c_api.conf", "s", "k=", "v") == NAS_ERR_BAD_ARG);
+    CHECK(Get_Private_Profile_Integer("s", "k", 7, "/nonexistent/c_api.conf") == 7);
+  }
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
   if (failures == 0) printf("c_api: all checks passed\n");
   return failures == 0 ? 0 : 1;
