@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "frame/real_path.h"
@@ -17,17 +18,21 @@ namespace {
 
 constexpr std::size_t kFlushThreshold = 1 << 16;
 constexpr int kTempAttempts = 64;
+constexpr std::size_t kSuffixLength = 8;
+constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Temporaries are named "." + base name + "." + suffix, in the real file's folder.
+std::string temp_prefix(const std::string &base) { return "." + base + "."; }
 
 std::string random_suffix() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[8] = {};
+  unsigned char bytes[kSuffixLength] = {};
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     static unsigned counter = 0;
     const unsigned long seed = static_cast<unsigned long>(::getpid()) ^ (++counter * 2654435761u);
     for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 4));
   }
   std::string out;
-  for (unsigned char b : bytes) out.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
+  for (unsigned char b : bytes) out.push_back(kAlphabet[b % kAlphabet.size()]);
   return out;
 }
 
@@ -62,7 +67,7 @@ Result<AtomicFile> AtomicFile::begin(const std::string &host_path, mode_t new_mo
   if (!exists && errno != ENOENT) return status_from_errno(errno, NAS_ERR_OPEN);
 
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string temp = dir + "/." + base + "." + random_suffix();
+    std::string temp = dir + "/" + temp_prefix(base) + random_suffix();
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
       if (errno == EEXIST) continue;
@@ -131,6 +136,19 @@ Status AtomicFile::commit() {
   // durability across a crash, but it is still reported.
   if (!sync_directory(dir_name(real_path_))) return status_from_errno(errno, NAS_ERR_FAIL);
   return Status::ok();
+}
+
+void remove_stale_temporaries(const std::string &real_path) {
+  const std::string dir = dir_name(real_path);
+  const std::string prefix = temp_prefix(real_path.substr(real_path.rfind('/') + 1));
+  UniqueDir d(::opendir(dir.c_str()));
+  if (!d) return;
+  while (const dirent *e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
+    if (name.find_first_not_of(kAlphabet, prefix.size()) != std::string_view::npos) continue;
+    (void)::unlinkat(::dirfd(d.get()), e->d_name, 0);
+  }
 }
 
 Status write_file_atomically(const std::string &host_path, std::string_view content, mode_t new_mode) {

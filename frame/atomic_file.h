@@ -53,6 +53,12 @@ class AtomicFile {
   bool failed_ = false;
 };
 
+// Removes the temporaries that replacements of `real_path` left behind when
+// their process died before its commit. Only for a caller that holds the
+// file's exclusive lock (file_lock.h), on a file whose writers all take it:
+// a live writer's temporary would go too.
+void remove_stale_temporaries(const std::string &real_path);
+
 // Replaces the file at `host_path` with `content` in one atomic step.
 Status write_file_atomically(const std::string &host_path, std::string_view content,
                              mode_t new_mode = 0644);

@@ -25,6 +25,12 @@ int main(void) {
   CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
   CHECK(vrex_exec(NULL, NULL, NULL, "/bin/sh", "-c", "exit 3", (char *)NULL) == 768);
   CHECK(NAS_ERR_ILLEGAL_NAME == -24);
+  {
+    char value[8];
+    CHECK(Conf_Get_Field("/nonexistent/c_api.conf", "s", "k", value, (int)sizeof value) == NAS_ERR_OPEN);
+    CHECK(Conf_Set_Field("/nonexistent/c_api.conf", "s", "k=", "v") == NAS_ERR_BAD_ARG);
+    CHECK(Get_Private_Profile_Integer("s", "k", 7, "/nonexistent/c_api.conf") == 7);
+  }
   CHECK(Insert_String_Field(list, 2, ',', "@staff", (int)sizeof list) == 0);
   CHECK(Get_String_Field(list, 2, ',', field, (int)sizeof field) == 0 && strcmp(field, "@staff") == 0);
   CHECK(Get_String_Field(list, 4, ',', field, (int)sizeof field) == NAS_ERR_FAIL);

@@ -53,4 +53,17 @@ TEST_F(Atomic, NewFileGetsTheRequestedMode) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+TEST_F(Atomic, StaleTemporariesOfTheFileAreRemoved) {
+  const char *const stale[] = {"/etc/config/.smb.conf.Ab3dE6gH", "/etc/config/.smb.conf.00000000"};
+  const char *const kept[] = {"/etc/config/.smb.conf.short", "/etc/config/.smb.conf.Ab3dE6g!",
+                              "/etc/config/.other.conf.Ab3dE6gH", "/etc/config/smb.conf.lckfile",
+                              "/etc/config/.smb.conf.Ab3dE6gHx"};
+  for (const char *f : stale) write(f, "left by a killed writer");
+  for (const char *f : kept) write(f, "not a temporary of smb.conf");
+  nas::frame::remove_stale_temporaries(host("/etc/config/smb.conf"));
+  for (const char *f : stale) EXPECT_FALSE(exists(f)) << f;
+  for (const char *f : kept) EXPECT_TRUE(exists(f)) << f;
+  EXPECT_TRUE(exists("/etc/config/smb.conf"));
+}
+
 }  // namespace

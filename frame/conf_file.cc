@@ -1,0 +1,202 @@
+#include "frame/conf_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <limits>
+#include <map>
+
+#include "frame/appliance_root.h"
+#include "frame/atomic_file.h"
+#include "frame/unique_fd.h"
+
+namespace nas::conf {
+
+namespace {
+
+using frame::FileLock;
+using frame::LockMode;
+
+std::atomic<Case> g_name_case{Case::kSensitive};
+
+// The whole content of a file; nothing when it does not exist.
+Result<std::optional<std::string>> read_file(const std::string &host) {
+  UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return status_from_errno(errno, NAS_ERR_OPEN);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
+  if (!S_ISREG(st.st_mode)) return Status(NAS_ERR_OPEN);
+
+  // Sized by fstat, but read to the end: the size of some files (in /proc)
+  // is not known before they are read.
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return status_from_errno(errno, NAS_ERR_FAIL);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return std::optional<std::string>(std::move(text));
+}
+
+Result<std::string> read_existing(const std::string &host) {
+  auto text = read_file(host);
+  if (!text) return text.status();
+  if (!*text) return Status(NAS_ERR_OPEN);
+  return std::move(**text);
+}
+
+Status check_path(std::string_view file) { return file.empty() ? Status(NAS_ERR_BAD_ARG) : Status::ok(); }
+
+// Runs `read(host path)` under the shared lock unless the caller said not to.
+template <class Read>
+auto locked_read(std::string_view file, const Options &opt, Read &&read) -> decltype(read(std::string())) {
+  NAS_RETURN_IF_ERROR(check_path(file));
+  const std::string host = frame::host_path(file);
+  FileLock lock;
+  if (opt.lock) {
+    auto taken = FileLock::acquire(host, LockMode::kShared);
+    if (!taken) return taken.status();
+    lock = std::move(*taken);
+  }
+  return read(host);
+}
+
+// The read-modify-write of every writer: `make_edit(text)` gives the edit
+// of the current text, taken and written under the exclusive lock.
+template <class MakeEdit>
+Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
+  NAS_RETURN_IF_ERROR(check_path(file));
+  auto lock = FileLock::acquire(frame::host_path(file), LockMode::kExclusive);
+  if (!lock) return lock.status();
+  const std::string &real = lock->real_path();
+  auto current = read_file(real);
+  if (!current) return current.status();
+  if (!*current && !create) return Status(NAS_ERR_OPEN);
+  const std::string_view text = *current ? std::string_view(**current) : std::string_view();
+
+  auto edit = make_edit(text);
+  if (!edit) return edit.status();
+  if (edit->empty()) return Status::ok();
+
+  // Replacements of this file by writers that died before their rename
+  // left temporaries; under the lock no live writer owns one.
+  frame::remove_stale_temporaries(real);
+  auto out = frame::AtomicFile::begin(real);
+  if (!out) return out.status();
+  std::size_t pos = 0;
+  for (const Splice &s : *edit) {
+    NAS_RETURN_IF_ERROR(out->write(text.substr(pos, s.begin - pos)));
+    NAS_RETURN_IF_ERROR(out->write(s.text));
+    pos = s.end;
+  }
+  NAS_RETURN_IF_ERROR(out->write(text.substr(pos)));
+  return out->commit();
+}
+
+struct HeldLocks {
+  std::map<int, FileLock> by_handle;
+  int last = 0;
+};
+thread_local HeldLocks t_locks;
+
+}  // namespace
+
+Case name_case() { return g_name_case.load(std::memory_order_relaxed); }
+
+Case set_name_case(Case mode) { return g_name_case.exchange(mode, std::memory_order_relaxed); }
+
+Result<std::string> read_text(std::string_view file, const Options &opt) {
+  return locked_read(file, opt, [](const std::string &host) { return read_existing(host); });
+}
+
+Result<std::string> get_field(std::string_view file, std::string_view section, std::string_view key,
+                              const Options &opt) {
+  return locked_read(file, opt, [&](const std::string &host) -> Result<std::string> {
+    auto text = read_existing(host);
+    if (!text) return text.status();
+    auto value = find_value(*text, section, key, opt.names);
+    if (!value) return Status(NAS_ERR_FAIL);
+    return std::string(*value);
+  });
+}
+
+Status set_field(std::string_view file, std::string_view section, std::string_view key, std::string_view value,
+                 const Options &opt) {
+  // Refused before the file is locked or touched.
+  NAS_RETURN_IF_ERROR(check_section(section));
+  NAS_RETURN_IF_ERROR(check_key(key));
+  NAS_RETURN_IF_ERROR(check_value(value));
+  return locked_edit(file, true,
+                     [&](std::string_view text) { return edit_set(text, section, key, value, opt.names); });
+}
+
+Status remove_field(std::string_view file, std::string_view section, std::string_view key, const Options &opt) {
+  NAS_RETURN_IF_ERROR(check_section(section));
+  NAS_RETURN_IF_ERROR(check_key(key));
+  return locked_edit(file, false,
+                     [&](std::string_view text) { return edit_remove_field(text, section, key, opt.names); });
+}
+
+Status remove_section(std::string_view file, std::string_view section, const Options &opt) {
+  NAS_RETURN_IF_ERROR(check_section(section));
+  return locked_edit(file, false,
+                     [&](std::string_view text) { return edit_remove_section(text, section, opt.names); });
+}
+
+Result<std::vector<std::string>> sections(std::string_view file, const Options &opt) {
+  return locked_read(file, opt, [&](const std::string &host) -> Result<std::vector<std::string>> {
+    auto text = read_existing(host);
+    if (!text) return text.status();
+    return section_names(*text, opt.names);
+  });
+}
+
+Result<int> lock_file(std::string_view file, frame::LockMode mode) {
+  NAS_RETURN_IF_ERROR(check_path(file));
+  auto lock = FileLock::acquire(frame::host_path(file), mode);
+  if (!lock) return lock.status();
+  do {
+    t_locks.last = t_locks.last == std::numeric_limits<int>::max() ? 1 : t_locks.last + 1;
+  } while (t_locks.by_handle.count(t_locks.last) != 0);
+  const int handle = t_locks.last;
+  t_locks.by_handle.emplace(handle, std::move(*lock));
+  return handle;
+}
+
+Status unlock_file(int handle) {
+  return t_locks.by_handle.erase(handle) == 1 ? Status::ok() : Status(NAS_ERR_BAD_ARG);
+}
+
+Status SectionWalk::start(std::string_view file, const Options &opt) {
+  names_.clear();
+  pos_ = 0;
+  auto names = sections(file, opt);
+  if (!names) return names.status();
+  names_ = std::move(*names);
+  return Status::ok();
+}
+
+std::optional<std::string> SectionWalk::next() {
+  if (pos_ >= names_.size()) {
+    names_.clear();
+    pos_ = 0;
+    return std::nullopt;
+  }
+  return std::move(names_[pos_++]);
+}
+
+}  // namespace nas::conf
