@@ -17,6 +17,7 @@ inline constexpr char kSmbConf[] = "/etc/config/smb.conf";
 inline constexpr char kSmbConfLink[] = "/etc/smb.conf";
 inline constexpr char kSystemConf[] = "/etc/config/Kelvix.conf";
 inline constexpr char kVolumeConf[] = "/etc/volume.conf";
+inline constexpr char kRemoteDeviceConf[] = "/etc/config/remote_device.conf";
 inline constexpr char kUserGroupDb[] = "/etc/config/user_group.db";
 
 // Logs written by the platform stand-ins.
@@ -30,6 +31,8 @@ inline constexpr char kProcMounts[] = "/proc/mounts";
 // Folders.
 inline constexpr char kTmpDir[] = "/tmp";
 inline constexpr char kShareRoot[] = "/share";
+inline constexpr char kExternalShareRoot[] = "/share/external";
+inline constexpr char kDevDir[] = "/dev";
 
 // Tools.
 inline constexpr char kShell[] = "/bin/sh";
