@@ -29,8 +29,10 @@ int compare_bytes(std::string_view a, std::string_view b) { return compare_with(
 
 int compare_ignoring_case(std::string_view a, std::string_view b) { return compare_with(a, b, fold); }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && compare_ignoring_case(a, b) == 0;
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) c = static_cast<char>(fold(c));
+  return out;
 }
 
 }  // namespace nas::frame

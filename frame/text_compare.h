@@ -2,6 +2,7 @@
 // (never the locale's: names on disk must compare the same everywhere).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nas::frame {
@@ -11,7 +12,8 @@ namespace nas::frame {
 int compare_bytes(std::string_view a, std::string_view b);
 int compare_ignoring_case(std::string_view a, std::string_view b);
 
-// True when the texts are equal ignoring ASCII case.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+// `text` with ASCII letters in lower case (a key for names that match
+// regardless of case).
+std::string ascii_lower(std::string_view text);
 
 }  // namespace nas::frame

@@ -39,6 +39,7 @@ inline constexpr char kKeyMountPath[] = "mountPath";
 inline constexpr char kSystemSection[] = "System";
 inline constexpr char kKeyDefaultVolume[] = "Default Volume";
 inline constexpr char kKeySharePath[] = "path";
+inline constexpr char kGlobalSection[] = "global";
 
 // The longest mapping name a mount point is made of.
 inline constexpr std::size_t kMaxMappingName = 127;
@@ -46,9 +47,6 @@ inline constexpr std::size_t kMaxMappingName = 127;
 // n for "<prefix><n>" with n canonical decimal (no sign, no leading zero)
 // of at least `min`; nothing otherwise.
 std::optional<int> numbered_section(std::string_view section, std::string_view prefix, int min);
-
-// A decimal number with optional blanks around it, or nothing.
-std::optional<int> parse_number(std::string_view text);
 
 // True for a name that can stand as one path component: not empty, not "."
 // or "..", no "/".

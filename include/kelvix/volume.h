@@ -34,8 +34,8 @@
  *   components after removing "." and ".." lexically; links are not
  *   followed). Share names match regardless of case, as in Samba.
  * - /var/log/kelvix_nas/storage.log: the storage trace (SM_TRACE).
- * All files are read through the configuration service under its shared
- * lock; each call reads each file once.
+ * The INI files are read through the configuration service (kelvix/conf.h)
+ * under its shared lock; each call reads each file it needs once.
  *
  * Conventions
  * - Results are 0 or a negative NAS_* code (kelvix/result.h); volume and
@@ -43,10 +43,13 @@
  *   are left untouched.
  * - NAS_ERR_BAD_ARG (-2): a null pointer where one is required, an empty
  *   name, a volume number below 1. NAS_ERR_NOT_EXIST (-6): no such volume,
- *   share, drive, device or setting. NAS_ERR_FAIL (-1): the volume exists
- *   but is not mounted, or a file could not be read. NAS_ERR_NO_MEMORY
- *   (-10): an allocation failed. NAS_ERR_BUFFER_TOO_SMALL (-9): a caller
- *   array holds fewer entries than the result.
+ *   share, drive, device or setting (a missing file holds none).
+ *   NAS_ERR_FAIL (-1): the volume exists but is not mounted, or the mount
+ *   table cannot be read. NAS_ERR_OPEN (-3): a configuration file exists
+ *   but cannot be opened, locked or read as a file (the configuration
+ *   service's code, passed on). NAS_ERR_NO_MEMORY (-10): an allocation
+ *   failed. NAS_ERR_BUFFER_TOO_SMALL (-9): a caller array holds fewer
+ *   entries than the result.
  * - Texts are copied into caller buffers (`buf`, capacity `size` bytes) cut
  *   to size - 1 bytes and terminated; a null buffer or a size below 1 is
  *   NAS_ERR_BAD_ARG.

@@ -20,6 +20,8 @@ int main(void) {
   char escaped[16];
   char list[24] = "alice,bob";
   char field[8];
+  char mount_point[NAS_VOLUME_PATH_LEN];
+  NAS_VOLUME_CONF conf;
   CHECK(Get_Command_Line_Parameter_String("it's", word, (int)sizeof word) == 11);
   CHECK(strcmp(word, "'it'\"'\"'s'") == 0);
   CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
@@ -35,6 +37,9 @@ int main(void) {
   CHECK(Get_String_Field(list, 2, ',', field, (int)sizeof field) == 0 && strcmp(field, "@staff") == 0);
   CHECK(Get_String_Field(list, 4, ',', field, (int)sizeof field) == NAS_ERR_FAIL);
   CHECK(compare_case_string("Docs", "docs") == 0 && compare_string("Docs", "docs") != 0);
+  CHECK(Blk_Dev_Generate_Mount_Point("/dev/sdb1", mount_point, (int)sizeof mount_point) == 0);
+  CHECK(strcmp(mount_point, "/share/external/sdb1") == 0);
+  CHECK(Get_One_Volume_Conf(0, &conf) == NAS_ERR_BAD_ARG && Get_Volume_No_For_Drive(0) == NAS_ERR_BAD_ARG);
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
   if (failures == 0) printf("c_api: all checks passed\n");
   return failures == 0 ? 0 : 1;

@@ -5,9 +5,10 @@
 //   etc/passwd, etc/group, etc/shadow        a few users and groups
 //   etc/config/smb.conf                      [global] only
 //   etc/smb.conf -> config/smb.conf          relative link
-//   etc/config/Kelvix.conf, etc/volume.conf  system settings, one volume
-//   share/CACHEDEV1_DATA/                    the volume's folder
-//   proc/mounts                              lists the volume as mounted
+//   etc/config/Kelvix.conf                   system settings; default volume 1
+//   etc/volume.conf                          volume 1 (formats in kelvix/volume.h)
+//   share/CACHEDEV1_DATA/                    volume 1's mount point
+//   proc/mounts                              lists volume 1 as mounted
 //   tmp/ (1777), var/log/kelvix_nas/
 //   harmless tools as links to the machine's own (sh, mv, ln, rm, df, ...)
 //   recording stand-ins for tools that would change the machine: each

@@ -1,0 +1,129 @@
+#include "frame/volume_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+
+#include "frame/appliance_root.h"
+#include "frame/conf_file.h"
+#include "frame/ini.h"
+#include "frame/paths.h"
+#include "frame/profile.h"
+#include "frame/text_compare.h"
+
+namespace nas::frame {
+
+namespace {
+
+using conf::Case;
+using conf::Entry;
+
+// The text of `file` read through the configuration service (under its
+// shared lock); nothing when the file does not exist.
+Result<std::optional<std::string>> read_if_present(std::string_view file) {
+  auto text = conf::read_text(file);
+  if (text) return std::optional<std::string>(std::move(*text));
+  if (text.code() == NAS_ERR_OPEN) {
+    struct stat st;
+    if (::stat(host_path(file).c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
+  }
+  return text.status();
+}
+
+int number_or_zero(std::string_view text) { return conf::parse_integer(text).value_or(0); }
+
+bool usable_mapping(std::string_view name) { return is_plain_name(name) && name.size() <= kMaxMappingName; }
+
+// The sections "<prefix><n>" of `text` with their fields, by n; a section in
+// several blocks is one, and a field named twice has its last value (as
+// the configuration service reads it).
+template <class Record, class Fill>
+std::map<int, Record> numbered_records(std::string_view text, std::string_view prefix, int min, Fill fill) {
+  std::map<int, Record> records;
+  conf::visit(text, [&](const Entry &e) {
+    const auto n = numbered_section(e.section, prefix, min);
+    if (!n) return;
+    Record &r = records[*n];
+    if (!e.is_header) fill(r, e.key, e.value);
+  });
+  return records;
+}
+
+}  // namespace
+
+Result<std::vector<Volume>> read_volumes() {
+  auto text = read_if_present(paths::kVolumeConf);
+  if (!text) return text.status();
+  std::vector<Volume> volumes;
+  if (!text->has_value()) return volumes;
+  auto records = numbered_records<Volume>(**text, kVolumeSectionPrefix, 1,
+                                          [](Volume &v, std::string_view key, std::string_view value) {
+                                            if (key == kKeyMappingName) v.mapping_name = value;
+                                            else if (key == kKeyVolName) v.vol_name = value;
+                                            else if (key == kKeyStatus) v.status = value;
+                                            else if (key == kKeyDriveNo) v.drive_no = number_or_zero(value);
+                                            else if (key == kKeyFsType) v.fs_type = number_or_zero(value);
+                                          });
+  for (auto &[number, v] : records) {
+    if (!usable_mapping(v.mapping_name)) continue;  // its mount point would lie outside /share
+    v.number = number;
+    volumes.push_back(std::move(v));
+  }
+  return volumes;
+}
+
+Result<std::optional<int>> read_default_volume() {
+  auto text = read_if_present(paths::kSystemConf);
+  if (!text) return text.status();
+  if (!text->has_value()) return std::optional<int>();
+  const auto value = conf::find_value(**text, kSystemSection, kKeyDefaultVolume, Case::kSensitive);
+  if (!value) return std::optional<int>();
+  return conf::parse_integer(*value);
+}
+
+Result<std::vector<RemoteDevice>> read_remote_devices() {
+  auto text = read_if_present(paths::kRemoteDeviceConf);
+  if (!text) return text.status();
+  std::vector<RemoteDevice> devices;
+  if (!text->has_value()) return devices;
+  auto records = numbered_records<RemoteDevice>(
+      **text, kRemoteSectionPrefix, 0, [](RemoteDevice &d, std::string_view key, std::string_view value) {
+        if (key == kKeyDeviceName) d.name = value;
+        else if (key == kKeyMountPath) d.mount_path = value;
+      });
+  for (auto &[index, d] : records) {
+    d.index = index;
+    devices.push_back(std::move(d));
+  }
+  return devices;
+}
+
+Result<std::optional<std::string>> read_share_path(std::string_view share) {
+  auto text = read_if_present(paths::kSmbConf);
+  if (!text) return text.status();
+  if (!text->has_value()) return std::optional<std::string>();
+  const auto value = conf::find_value(**text, share, kKeySharePath, Case::kInsensitive);
+  if (!value || value->empty()) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*value));
+}
+
+Result<std::vector<std::string>> read_share_paths() {
+  auto text = read_if_present(paths::kSmbConf);
+  if (!text) return text.status();
+  std::vector<std::string> out;
+  if (!text->has_value()) return out;
+  // Share names match regardless of case, so [Docs] and [docs] are one
+  // share whose last "path" line counts.
+  std::map<std::string, std::string> by_share;
+  conf::visit(**text, [&](const Entry &e) {
+    if (e.is_header || e.section.empty() || !conf::names_equal(e.key, kKeySharePath, Case::kInsensitive)) return;
+    if (conf::names_equal(e.section, kGlobalSection, Case::kInsensitive)) return;
+    by_share[ascii_lower(e.section)] = e.value;
+  });
+  for (auto &[share, path] : by_share)
+    if (!path.empty()) out.push_back(std::move(path));
+  return out;
+}
+
+}  // namespace nas::frame
