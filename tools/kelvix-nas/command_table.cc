@@ -5,6 +5,7 @@ namespace nas::cli {
 std::vector<std::span<const Command>> all_commands() {
   return {
       frame_commands(),
+      conf_commands(),
   };
 }
 
