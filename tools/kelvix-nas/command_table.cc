@@ -6,6 +6,7 @@ std::vector<std::span<const Command>> all_commands() {
   return {
       frame_commands(),
       volume_commands(),
+      conf_commands(),
   };
 }
 

@@ -1,0 +1,46 @@
+# kelvix-nas conf: fields and sections of a sandbox smb.conf, written
+# through the link, read back by the CLI and by Samba's testparm.
+. "$(dirname "$0")/lib.sh"
+
+"$cli" sandbox init "$root" > /dev/null
+conf() { "$cli" --root "$root" conf "$@"; }
+
+expect_eq "get" "value: WORKGROUP" "$(conf get /etc/smb.conf global workgroup)"
+conf set /etc/smb.conf docs path /share/CACHEDEV1_DATA/docs
+conf set /etc/smb.conf docs comment "team documents"
+conf set /etc/smb.conf global "server string" "Kelvix Test"
+expect_eq "json get" '{"value":"team documents"}' "$("$cli" --root "$root" --json conf get /etc/smb.conf docs comment)"
+expect_eq "sections" '{"sections":["global","docs"]}' "$("$cli" --root "$root" --json conf sections /etc/smb.conf)"
+[ -L "$root/etc/smb.conf" ] || fail "the link was replaced by a file"
+expect_eq "real file" "[global]
+workgroup = WORKGROUP
+server string = Kelvix Test
+security = user
+map to guest = Bad User
+[docs]
+path = /share/CACHEDEV1_DATA/docs
+comment = team documents" "$(cat "$root/etc/config/smb.conf")"
+
+if command -v testparm > /dev/null; then
+  testparm -s "$root/etc/config/smb.conf" > "$work/testparm.out" 2> "$work/testparm.err" || fail "testparm: $(cat "$work/testparm.err")"
+  grep -q '^\[docs\]$' "$work/testparm.out" || fail "testparm did not see [docs]"
+  grep -q '^	comment = team documents$' "$work/testparm.out" || fail "testparm did not see the comment"
+fi
+
+# Structural input is refused by name and leaves the file as it was.
+before=$(cat "$root/etc/config/smb.conf")
+if conf set /etc/smb.conf docs comment "$(printf 'x\n[evil]')" 2> "$work/err.txt"; then fail "LF in a value accepted"; fi
+grep -q 'NAS_ERR_BAD_ARG (-2)' "$work/err.txt" || fail "bad value not named: $(cat "$work/err.txt")"
+if conf set /etc/smb.conf 'docs]' comment x 2> /dev/null; then fail "] in a section accepted"; fi
+expect_eq "file after refused writes" "$before" "$(cat "$root/etc/config/smb.conf")"
+
+if conf get /etc/smb.conf docs nosuch 2> "$work/err.txt"; then fail "absent field found"; fi
+grep -q 'NAS_ERR_FAIL (-1)' "$work/err.txt" || fail "absent field: $(cat "$work/err.txt")"
+if conf get /etc/config/none.conf s k 2> "$work/err.txt"; then fail "missing file read"; fi
+grep -q 'NAS_ERR_OPEN (-3)' "$work/err.txt" || fail "missing file: $(cat "$work/err.txt")"
+
+conf remove /etc/smb.conf docs comment
+expect_eq "removed field" "" "$(conf get /etc/smb.conf docs comment 2> /dev/null || true)"
+conf remove /etc/smb.conf docs
+expect_eq "removed section" '{"sections":["global"]}' "$("$cli" --root "$root" --json conf sections /etc/smb.conf)"
+finish

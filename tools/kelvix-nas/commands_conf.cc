@@ -1,0 +1,59 @@
+// conf get|set|remove|sections: fields and sections of an INI file (a
+// logical path under the root) through the configuration-file service.
+#include <kelvix/conf.h>
+#include <kelvix/result.h>
+
+#include <string>
+
+#include "tools/kelvix-nas/cli.h"
+
+namespace nas::cli {
+
+namespace {
+
+int cmd_get(const Invocation &in, Json &reply) {
+  const char *file = in.args[0].c_str();
+  const char *section = in.args[1].c_str();
+  const char *key = in.args[2].c_str();
+  const int length = Conf_Get_Field(file, section, key, nullptr, 0);
+  if (length < 0) return length;
+  std::string value(static_cast<std::size_t>(length) + 1, '\0');
+  const int rc = Conf_Get_Field(file, section, key, value.data(), length + 1);
+  if (rc < 0) return rc;
+  value.resize(static_cast<std::size_t>(rc < length ? rc : length));
+  reply.set("value", std::move(value));
+  return NAS_OK;
+}
+
+int cmd_set(const Invocation &in, Json &) {
+  return Conf_Set_Field(in.args[0].c_str(), in.args[1].c_str(), in.args[2].c_str(), in.args[3].c_str());
+}
+
+int cmd_remove(const Invocation &in, Json &) {
+  if (in.args.size() == 3) return Conf_Remove_Field(in.args[0].c_str(), in.args[1].c_str(), in.args[2].c_str());
+  return Conf_Remove_Section(in.args[0].c_str(), in.args[1].c_str());
+}
+
+int cmd_sections(const Invocation &in, Json &reply) {
+  Json names = Json::array();
+  // Names longer than this are cut; section names are far shorter.
+  char name[4096];
+  int rc = Conf_Enum_Section(in.args[0].c_str(), name, sizeof name);
+  for (; rc == 0; rc = Conf_Enum_Section(nullptr, name, sizeof name)) names.push(name);
+  if (rc < 0) return rc;
+  reply.set("sections", std::move(names));
+  return NAS_OK;
+}
+
+constexpr Command kCommands[] = {
+    {"conf get", "FILE SECTION KEY", cmd_get, 3, 3},
+    {"conf set", "FILE SECTION KEY VALUE", cmd_set, 4, 4},
+    {"conf remove", "FILE SECTION [KEY]", cmd_remove, 2, 3},
+    {"conf sections", "FILE", cmd_sections, 1, 1},
+};
+
+}  // namespace
+
+std::span<const Command> conf_commands() { return kCommands; }
+
+}  // namespace nas::cli
