@@ -20,15 +20,14 @@ using conf::Case;
 using conf::Entry;
 
 // The text of `file` read through the configuration service (under its
-// shared lock); nothing when the file does not exist.
+// shared lock); nothing when the file does not exist. A missing file is
+// told apart first so that asking for it leaves no lock file behind.
 Result<std::optional<std::string>> read_if_present(std::string_view file) {
+  struct stat st;
+  if (::stat(host_path(file).c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
   auto text = conf::read_text(file);
-  if (text) return std::optional<std::string>(std::move(*text));
-  if (text.code() == NAS_ERR_OPEN) {
-    struct stat st;
-    if (::stat(host_path(file).c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
-  }
-  return text.status();
+  if (!text) return text.status();
+  return std::optional<std::string>(std::move(*text));
 }
 
 int number_or_zero(std::string_view text) { return conf::parse_integer(text).value_or(0); }

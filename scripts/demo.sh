@@ -21,5 +21,7 @@ step --root "$root" --json run -- /usr/local/bin/chage -M 90 alice
 echo
 echo "The recording stand-in logged its argument vector in var/log/kelvix_nas/tools.log:"
 sed 's/^/  /' "$root/var/log/kelvix_nas/tools.log"
+step --root "$root" volume list
+step --root "$root" volume path 1
 echo
 echo "Demo sandbox kept at $root"

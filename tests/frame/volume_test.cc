@@ -642,9 +642,11 @@ TEST_F(Volumes, RemoteDevices) {
     expect_text(c.expect, FindRemoteDeviceLunMountPath(c.device, buf, sizeof buf), buf);
   }
   ASSERT_EQ(::unlink(host("/etc/config/remote_device.conf").c_str()), 0);
+  ASSERT_EQ(::unlink(host("/etc/config/remote_device.conf.lckfile").c_str()), 0) << "read under its lock";
   char buf[64];
   EXPECT_EQ(IndexToRemoteDevice(0, buf, sizeof buf), NAS_ERR_NOT_EXIST) << "no remote device file";
   EXPECT_EQ(FindRemoteDeviceLunMountPath("lun_a", buf, sizeof buf), NAS_ERR_NOT_EXIST);
+  EXPECT_FALSE(exists("/etc/config/remote_device.conf.lckfile")) << "a missing file left a lock file";
 }
 
 TEST_F(Volumes, CallsLeaveNoDescriptorOpen) {
