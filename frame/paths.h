@@ -12,6 +12,15 @@ inline constexpr char kGroup[] = "/etc/group";
 inline constexpr char kConfigGroup[] = "/etc/config/group";
 inline constexpr char kPdcGroup[] = "/etc/config/pdcgroup";
 
+// Name caches of the directory services, one name a line (frame/name_list.h):
+// the Windows domain's users and groups (filled by the domain refresh from
+// wbinfo) and the LDAP directory's users and groups.
+inline constexpr char kAccountCacheDir[] = "/var/cache/kelvix_nas";
+inline constexpr char kDomainUserCache[] = "/var/cache/kelvix_nas/domain_users";
+inline constexpr char kDomainGroupCache[] = "/var/cache/kelvix_nas/domain_groups";
+inline constexpr char kLdapUserCache[] = "/var/cache/kelvix_nas/ldap_users";
+inline constexpr char kLdapGroupCache[] = "/var/cache/kelvix_nas/ldap_groups";
+
 // Configuration files.
 inline constexpr char kSmbConf[] = "/etc/config/smb.conf";
 inline constexpr char kSmbConfLink[] = "/etc/smb.conf";
@@ -37,5 +46,6 @@ inline constexpr char kDevDir[] = "/dev";
 // Tools.
 inline constexpr char kShell[] = "/bin/sh";
 inline constexpr char kInitDisk[] = "/etc/init.d/init_disk.sh";
+inline constexpr char kWbinfo[] = "/usr/bin/wbinfo";
 
 }  // namespace nas::paths

@@ -1,0 +1,72 @@
+#include "accounts/account_file.h"
+
+#include <array>
+#include <cstddef>
+
+#include "frame/text_compare.h"
+
+namespace nas::accounts {
+
+namespace {
+
+// Splits `line` at ":" into exactly N fields.
+template <std::size_t N>
+std::optional<std::array<std::string_view, N>> split_fields(std::string_view line) {
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
+  std::array<std::string_view, N> fields;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    fields[i] = line.substr(0, colon);
+    line.remove_prefix(colon + 1);
+  }
+  if (line.find(':') != std::string_view::npos) return std::nullopt;
+  fields[N - 1] = line;
+  if (fields[0].empty()) return std::nullopt;
+  return fields;
+}
+
+// A decimal id: digits only, below (uint32_t)-1, which means "no id".
+std::optional<std::uint32_t> parse_id(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value >= UINT32_MAX) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<PasswdEntry> parse_passwd_line(std::string_view line) {
+  const auto f = split_fields<7>(line);
+  if (!f) return std::nullopt;
+  const auto uid = parse_id((*f)[2]);
+  const auto gid = parse_id((*f)[3]);
+  if (!uid || !gid) return std::nullopt;
+  return PasswdEntry{(*f)[0], (*f)[1], *uid, *gid, (*f)[4], (*f)[5], (*f)[6]};
+}
+
+std::optional<GroupEntry> parse_group_line(std::string_view line) {
+  const auto f = split_fields<4>(line);
+  if (!f) return std::nullopt;
+  const auto gid = parse_id((*f)[2]);
+  if (!gid) return std::nullopt;
+  return GroupEntry{(*f)[0], (*f)[1], *gid, (*f)[3]};
+}
+
+std::string_view line_name(std::string_view line) { return line.substr(0, line.find(':')); }
+
+bool lists_member(std::string_view members, std::string_view user) {
+  if (user.empty()) return false;
+  while (true) {
+    const std::size_t comma = members.find(',');
+    if (frame::equal_ignoring_case(members.substr(0, comma), user)) return true;
+    if (comma == std::string_view::npos) return false;
+    members.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace nas::accounts

@@ -1,0 +1,45 @@
+// The lines of the account files /etc/passwd and /etc/group.
+//
+// A passwd line has seven fields separated by ":" (name, password, uid, gid,
+// comment, home, shell), a group line four (name, password, gid, members
+// separated by ","). A line is an entry only when it has exactly that many
+// fields, a non-empty name, decimal ids below 2^32 - 1 and no NUL; any other
+// line is skipped by every reader, as the C library's readers skip it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace nas::accounts {
+
+struct PasswdEntry {
+  std::string_view name;
+  std::string_view password;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::string_view comment;
+  std::string_view home;
+  std::string_view shell;
+};
+
+struct GroupEntry {
+  std::string_view name;
+  std::string_view password;
+  std::uint32_t gid = 0;
+  std::string_view members;
+};
+
+// The entry a line holds (views into `line`), or nothing for a malformed line.
+std::optional<PasswdEntry> parse_passwd_line(std::string_view line);
+std::optional<GroupEntry> parse_group_line(std::string_view line);
+
+// The name field of a line (everything before the first ":"), without
+// checking the rest: lookups compare it first and parse only the lines
+// whose name matches.
+std::string_view line_name(std::string_view line);
+
+// True when the comma-separated `members` list `user` without regard to case.
+bool lists_member(std::string_view members, std::string_view user);
+
+}  // namespace nas::accounts

@@ -1,0 +1,110 @@
+#include "accounts/system_db.h"
+
+#include <grp.h>
+#include <pwd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "frame/appliance_root.h"
+#include "frame/text_compare.h"
+
+namespace nas::accounts {
+
+namespace {
+
+// Entries larger than this (a group with a very long member list) are
+// treated as unreadable rather than grown without bound.
+constexpr std::size_t kMaxEntryBuffer = 1 << 20;
+constexpr std::size_t kFirstEntryBuffer = 4096;
+
+UserRecord user_record(const passwd &pw) {
+  return UserRecord{pw.pw_name, static_cast<std::uint32_t>(pw.pw_uid), static_cast<std::uint32_t>(pw.pw_gid),
+                    pw.pw_gecos ? pw.pw_gecos : ""};
+}
+
+GroupRecord group_record(const group &gr) {
+  GroupRecord record{gr.gr_name, static_cast<std::uint32_t>(gr.gr_gid), {}};
+  for (char **m = gr.gr_mem; m != nullptr && *m != nullptr; ++m) {
+    if (m != gr.gr_mem) record.members += ',';
+    record.members += *m;
+  }
+  return record;
+}
+
+// Calls one of the reentrant lookups, growing its buffer while it reports
+// ERANGE, and converts the entry while its buffer is alive.
+// `call(entry, buffer, size, found)` returns the function's error number.
+template <class Entry, class Call, class Convert>
+auto reentrant_lookup(Call &&call, Convert &&convert) -> Result<decltype(convert(std::declval<Entry &>()))> {
+  std::vector<char> buffer(kFirstEntryBuffer);
+  while (true) {
+    Entry entry;
+    Entry *found = nullptr;
+    const int err = call(&entry, buffer.data(), buffer.size(), &found);
+    if (err == 0 && found != nullptr) return convert(entry);
+    if (err == 0 || err == ENOENT || err == ESRCH || err == EBADF || err == EPERM) return Status(NAS_ERR_NO_USER);
+    if (err != ERANGE || buffer.size() >= kMaxEntryBuffer) return status_from_errno(err, NAS_ERR_FAIL);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Ends the password database enumeration on every path.
+struct PasswdEnumeration {
+  PasswdEnumeration() { ::setpwent(); }
+  ~PasswdEnumeration() { ::endpwent(); }
+  PasswdEnumeration(const PasswdEnumeration &) = delete;
+  PasswdEnumeration &operator=(const PasswdEnumeration &) = delete;
+};
+
+}  // namespace
+
+Result<UserRecord> system_user(std::string_view name) {
+  if (!frame::root_is_system()) return find_local_user(name, NameMatch::kExact);
+  const std::string key(name);
+  return reentrant_lookup<passwd>(
+      [&](passwd *e, char *buf, std::size_t size, passwd **found) {
+        return ::getpwnam_r(key.c_str(), e, buf, size, found);
+      },
+      user_record);
+}
+
+Result<GroupRecord> system_group(std::string_view name) {
+  if (!frame::root_is_system()) return find_local_group(name, NameMatch::kExact);
+  const std::string key(name);
+  return reentrant_lookup<group>(
+      [&](group *e, char *buf, std::size_t size, group **found) {
+        return ::getgrnam_r(key.c_str(), e, buf, size, found);
+      },
+      group_record);
+}
+
+Result<std::string> system_group_name(std::uint32_t gid) {
+  if (!frame::root_is_system()) {
+    Result<GroupRecord> g = find_local_group_by_gid(gid);
+    if (!g) return g.status();
+    return std::move(g->name);
+  }
+  return reentrant_lookup<group>(
+      [&](group *e, char *buf, std::size_t size, group **found) {
+        return ::getgrgid_r(static_cast<gid_t>(gid), e, buf, size, found);
+      },
+      [](const group &gr) { return std::string(gr.gr_name); });
+}
+
+Result<UserRecord> system_user_ignoring_case(std::string_view name) {
+  if (!frame::root_is_system()) return find_local_user(name, NameMatch::kIgnoreCase);
+  PasswdEnumeration enumeration;
+  while (true) {
+    bool matched = false;
+    Result<UserRecord> next = reentrant_lookup<passwd>(
+        [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
+        [&](const passwd &pw) {
+          matched = frame::equal_ignoring_case(pw.pw_name, name);
+          return matched ? user_record(pw) : UserRecord{};
+        });
+    if (!next || matched) return next;
+  }
+}
+
+}  // namespace nas::accounts

@@ -1,0 +1,28 @@
+// The system account database: what getpwnam(3) and its kin answer. On the
+// machine's own root that is NSS, so that directory and domain accounts
+// resolve as the system resolves them; under any other appliance root it is
+// the root's own files, with names matched exactly as NSS matches them.
+//
+// Errors: NAS_ERR_NO_USER for an unknown name or id, NAS_ERR_FAIL when the
+// database cannot be read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "accounts/local_accounts.h"
+#include "frame/status.h"
+
+namespace nas::accounts {
+
+Result<UserRecord> system_user(std::string_view name);
+Result<GroupRecord> system_group(std::string_view name);
+Result<std::string> system_group_name(std::uint32_t gid);
+
+// The first user of the whole database whose name equals `name` without
+// regard to case (an enumeration, setpwent/getpwent/endpwent, on the
+// machine's own root).
+Result<UserRecord> system_user_ignoring_case(std::string_view name);
+
+}  // namespace nas::accounts
