@@ -9,20 +9,27 @@ namespace nas::accounts {
 
 namespace {
 
-// Splits `line` at ":" into exactly N fields.
+// The fields an entry cannot do without: name, password and ids. The
+// others (comment, home, shell; the member list) may be missing from the
+// end of the line, as the C library's readers allow.
+constexpr std::size_t kPasswdRequiredFields = 4;
+constexpr std::size_t kGroupRequiredFields = 3;
+
+// Splits `line` at ":" into at least `min` and at most N fields; the fields
+// a short line lacks are empty.
 template <std::size_t N>
-std::optional<std::array<std::string_view, N>> split_fields(std::string_view line) {
+std::optional<std::array<std::string_view, N>> split_fields(std::string_view line, std::size_t min) {
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
   std::array<std::string_view, N> fields;
-  for (std::size_t i = 0; i + 1 < N; ++i) {
+  std::size_t count = 0;
+  while (true) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    fields[i] = line.substr(0, colon);
+    if (count == N - 1 && colon != std::string_view::npos) return std::nullopt;
+    fields[count++] = line.substr(0, colon);
+    if (colon == std::string_view::npos) break;
     line.remove_prefix(colon + 1);
   }
-  if (line.find(':') != std::string_view::npos) return std::nullopt;
-  fields[N - 1] = line;
-  if (fields[0].empty()) return std::nullopt;
+  if (count < min || fields[0].empty()) return std::nullopt;
   return fields;
 }
 
@@ -41,7 +48,7 @@ std::optional<std::uint32_t> parse_id(std::string_view text) {
 }  // namespace
 
 std::optional<PasswdEntry> parse_passwd_line(std::string_view line) {
-  const auto f = split_fields<7>(line);
+  const auto f = split_fields<7>(line, kPasswdRequiredFields);
   if (!f) return std::nullopt;
   const auto uid = parse_id((*f)[2]);
   const auto gid = parse_id((*f)[3]);
@@ -50,7 +57,7 @@ std::optional<PasswdEntry> parse_passwd_line(std::string_view line) {
 }
 
 std::optional<GroupEntry> parse_group_line(std::string_view line) {
-  const auto f = split_fields<4>(line);
+  const auto f = split_fields<4>(line, kGroupRequiredFields);
   if (!f) return std::nullopt;
   const auto gid = parse_id((*f)[2]);
   if (!gid) return std::nullopt;

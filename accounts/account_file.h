@@ -2,9 +2,10 @@
 //
 // A passwd line has seven fields separated by ":" (name, password, uid, gid,
 // comment, home, shell), a group line four (name, password, gid, members
-// separated by ","). A line is an entry only when it has exactly that many
-// fields, a non-empty name, decimal ids below 2^32 - 1 and no NUL; any other
-// line is skipped by every reader, as the C library's readers skip it.
+// separated by ","); the fields after the ids may be missing from the end of
+// the line. A line is an entry only when it has no more fields than that, a
+// non-empty name, decimal ids below 2^32 - 1 and no NUL; any other line is
+// skipped by every reader, as the C library's readers skip it.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@ std::vector<std::span<const Command>> all_commands() {
       frame_commands(),
       volume_commands(),
       conf_commands(),
+      accounts_commands(),
   };
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "frame/atomic_file.h"
+#include "frame/paths.h"
 #include "frame/quoting.h"
 #include "frame/real_path.h"
 #include "frame/unique_fd.h"
@@ -116,15 +117,49 @@ Status write_file(const std::string &root, std::string_view logical, std::string
   return frame::write_file_atomically(path, content, static_cast<mode_t>(mode));
 }
 
-Status install_recorder(const std::string &root, std::string_view logical) {
+namespace {
+
+// The first lines of every recording stand-in: log the argument vector.
+std::string recording_script(const std::string &root, std::string_view logical, std::string_view what) {
   const std::string log = frame::single_quoted(root + kToolLog);
   const std::string name = frame::single_quoted(logical);
-  const std::string script =
-      "#!/bin/sh\n"
-      "# Recording stand-in: logs its argument vector and changes nothing.\n"
-      "{ printf '%s' " + name + "; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> " + log +
-      "\nexit 0\n";
-  return write_file(root, logical, script, 0755);
+  return "#!/bin/sh\n"
+         "# Recording stand-in: logs its argument vector" + std::string(what) + ".\n"
+         "{ printf '%s' " + name + "; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> " + log +
+         "\n";
+}
+
+std::string printed_lines(const std::vector<std::string> &names) {
+  std::string words;
+  for (const std::string &n : names) words += " " + frame::single_quoted(n);
+  return "printf '%s\\n'" + words;
+}
+
+// wbinfo: the domain's names for -u and -g, a failure for anything else.
+Status install_wbinfo(const std::string &root) {
+  const std::string script = recording_script(root, paths::kWbinfo, " and prints the domain's names") +
+                             "case \"$1\" in\n"
+                             "  -u) " + printed_lines(domain_users()) + " ;;\n"
+                             "  -g) " + printed_lines(domain_groups()) + " ;;\n"
+                             "  *) echo \"wbinfo stand-in: $1 not supported\" >&2; exit 1 ;;\n"
+                             "esac\n";
+  return write_file(root, paths::kWbinfo, script, 0755);
+}
+
+}  // namespace
+
+const std::vector<std::string> &domain_users() {
+  static const std::vector<std::string> names = {"Administrator", "Dave", "erin.lee"};
+  return names;
+}
+
+const std::vector<std::string> &domain_groups() {
+  static const std::vector<std::string> names = {"Domain Users", "Domain Admins", "Sales"};
+  return names;
+}
+
+Status install_recorder(const std::string &root, std::string_view logical) {
+  return write_file(root, logical, recording_script(root, logical, " and changes nothing") + "exit 0\n", 0755);
 }
 
 Status lay_out(const std::string &dir) {
@@ -150,6 +185,7 @@ Status lay_out(const std::string &dir) {
     if (::symlink(target.c_str(), (dir + tool).c_str()) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
   }
   for (const std::string &tool : recorded_tools()) NAS_RETURN_IF_ERROR(install_recorder(dir, tool));
+  NAS_RETURN_IF_ERROR(install_wbinfo(dir));
   return Status::ok();
 }
 

@@ -14,6 +14,8 @@
 //   recording stand-ins for tools that would change the machine: each
 //   appends one line to var/log/kelvix_nas/tools.log, its logical path and
 //   its arguments separated by tabs, and exits 0.
+//   usr/bin/wbinfo: records its call like them and prints the names of
+//   domain_users() for -u and of domain_groups() for -g, one a line.
 #pragma once
 
 #include <string>
@@ -26,6 +28,10 @@ namespace nas::sandbox {
 
 // The log the recording stand-ins append to (logical path).
 inline constexpr char kToolLog[] = "/var/log/kelvix_nas/tools.log";
+
+// The names the sandbox domain's wbinfo prints.
+const std::vector<std::string> &domain_users();
+const std::vector<std::string> &domain_groups();
 
 // Lays out the appliance root in `dir`, which must be absent or empty.
 // NAS_ERR_EXISTS when it holds anything, NAS_ERR_FAIL when a file cannot be
