@@ -117,7 +117,7 @@ TEST_F(Files, LineReaderReadsLongLinesAndALastLineWithoutEnd) {
   ASSERT_TRUE(reader);
   std::vector<std::string> lines;
   for (std::string_view line; reader->next(line);) lines.emplace_back(line);
-  EXPECT_FALSE(reader->failed());
+  EXPECT_TRUE(reader->status().is_ok());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", long_line, "", "last"}));
 }
 
@@ -128,7 +128,7 @@ TEST_F(Files, LineReaderTellsMissingFromUnreadable) {
   ASSERT_TRUE(reader);
   std::string_view line;
   EXPECT_FALSE(reader->next(line));
-  EXPECT_TRUE(reader->failed());
+  EXPECT_EQ(reader->status().code(), NAS_ERR_FAIL);
 }
 
 TEST_F(Files, NameListMatchesWholeLinesWithoutCase) {
