@@ -22,6 +22,7 @@ int main(void) {
   char field[8];
   char mount_point[NAS_VOLUME_PATH_LEN];
   NAS_VOLUME_CONF conf;
+  char user[NAS_USER_NAME_MAX + 1] = "ROOT";
   CHECK(Get_Command_Line_Parameter_String("it's", word, (int)sizeof word) == 11);
   CHECK(strcmp(word, "'it'\"'\"'s'") == 0);
   CHECK(Str_Trans_CmdStr("a$b", escaped) == 4);
@@ -40,6 +41,9 @@ int main(void) {
   CHECK(Blk_Dev_Generate_Mount_Point("/dev/sdb1", mount_point, (int)sizeof mount_point) == 0);
   CHECK(strcmp(mount_point, "/share/external/sdb1") == 0);
   CHECK(Get_One_Volume_Conf(0, &conf) == NAS_ERR_BAD_ARG && Get_Volume_No_For_Drive(0) == NAS_ERR_BAD_ARG);
+  CHECK(Is_Reserved_User("ADMIN") == 1 && Is_Hidden_User_By_Uid(65534) == 1 && Is_Hidden_User_By_Uid(0) == 0);
+  CHECK(Get_Exact_System_User_Name(user) == NAS_OK && strcmp(user, "root") == 0);
+  CHECK(Get_System_User_ID("root") == 0 && Is_LDAP_Enable() == 0);
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
   if (failures == 0) printf("c_api: all checks passed\n");
   return failures == 0 ? 0 : 1;
