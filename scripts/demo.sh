@@ -23,5 +23,12 @@ echo "The recording stand-in logged its argument vector in var/log/kelvix_nas/to
 sed 's/^/  /' "$root/var/log/kelvix_nas/tools.log"
 step --root "$root" volume list
 step --root "$root" volume path 1
+
+echo
+echo "Accounts: names settle to their stored spelling; the domain's names come from wbinfo."
+step --root "$root" user classify ADMIN
+step --root "$root" user in-group CAROL Everyone
+step --root "$root" domain refresh
+step --root "$root" user exact dave
 echo
 echo "Demo sandbox kept at $root"
