@@ -70,7 +70,7 @@ bool lists_member(std::string_view members, std::string_view user) {
   if (user.empty()) return false;
   while (true) {
     const std::size_t comma = members.find(',');
-    if (frame::equal_ignoring_case(members.substr(0, comma), user)) return true;
+    if (frame::compare_ignoring_case(members.substr(0, comma), user) == 0) return true;
     if (comma == std::string_view::npos) return false;
     members.remove_prefix(comma + 1);
   }

@@ -14,7 +14,7 @@ namespace nas::accounts {
 namespace {
 
 bool name_matches(std::string_view stored, std::string_view name, NameMatch match) {
-  return match == NameMatch::kExact ? stored == name : frame::equal_ignoring_case(stored, name);
+  return match == NameMatch::kExact ? stored == name : frame::compare_ignoring_case(stored, name) == 0;
 }
 
 // Runs `visit` on each line of the account file `logical` until it returns

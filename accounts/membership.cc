@@ -27,7 +27,7 @@ bool user_belongs_to_group(std::string_view user, std::string_view group) {
   Result<GroupRecord> local = find_local_group(group, NameMatch::kIgnoreCase);
   if (local && lists_member(local->members, user)) return true;
   Result<std::string> primary = primary_group_name(user);
-  if (primary && frame::equal_ignoring_case(*primary, group)) return true;
+  if (primary && frame::compare_ignoring_case(*primary, group) == 0) return true;
   if (local || local.code() != NAS_ERR_NO_USER || !frame::root_is_system()) return false;
   // A group of the directory services: its members as the system sees them.
   Result<std::string> exact = exact_group_name(group);

@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 3> kHiddenGroups = {"guest", "dovecot", "
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N> &list, std::string_view name) {
   return std::any_of(list.begin(), list.end(),
-                     [name](std::string_view entry) { return frame::equal_ignoring_case(entry, name); });
+                     [name](std::string_view entry) { return frame::compare_ignoring_case(entry, name) == 0; });
 }
 
 }  // namespace

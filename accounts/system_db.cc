@@ -100,7 +100,7 @@ Result<UserRecord> system_user_ignoring_case(std::string_view name) {
     Result<UserRecord> next = reentrant_lookup<passwd>(
         [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
         [&](const passwd &pw) {
-          matched = frame::equal_ignoring_case(pw.pw_name, name);
+          matched = frame::compare_ignoring_case(pw.pw_name, name) == 0;
           return matched ? user_record(pw) : UserRecord{};
         });
     if (!next || matched) return next;

@@ -21,7 +21,7 @@ Result<std::string> find_listed_name(const std::string &host_path, std::string_v
     return Status(NAS_ERR_NO_USER);
   for (std::string_view line; reader->next(line);) {
     const std::string_view entry = list_entry(line);
-    if (equal_ignoring_case(entry, name)) return std::string(entry);
+    if (compare_ignoring_case(entry, name) == 0) return std::string(entry);
   }
   if (!reader->status()) return reader->status();
   return Status(NAS_ERR_NO_USER);
