@@ -6,14 +6,24 @@
 #include "accounts/exact_name.h"
 #include "accounts/names.h"
 #include "accounts/system_db.h"
+#include "frame/conf_file.h"
+#include "frame/paths.h"
+#include "frame/profile.h"
 
 namespace nas::accounts {
 
 namespace {
 
 constexpr int kDefaultGroupType = 1;
+// The type is read into a value buffer of this size: longer values are cut.
+constexpr std::size_t kTypeValueBuffer = 257;
 
-std::optional<int> stored_group_type(const std::string &) { return std::nullopt; }
+// pdcgroup holds one field per group, before any section header.
+std::optional<int> stored_group_type(const std::string &group) {
+  Result<std::string> value = conf::get_field(paths::kPdcGroup, "", group);
+  if (!value) return std::nullopt;
+  return conf::parse_integer(std::string_view(*value).substr(0, kTypeValueBuffer - 1));
+}
 
 }  // namespace
 

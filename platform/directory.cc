@@ -8,8 +8,13 @@
 #include "frame/c_api.h"
 #include "frame/name_list.h"
 #include "frame/paths.h"
+#include "frame/profile.h"
 
 namespace {
+
+// The switch in Kelvix.conf.
+constexpr char kLdapSection[] = "LDAP";
+constexpr char kLdapSwitch[] = "Enable";
 
 int correct_from_list(const char *cache, char *name) {
   if (name == nullptr) return 0;
@@ -28,7 +33,11 @@ int correct_from_list(const char *cache, char *name) {
 
 extern "C" {
 
-int Is_LDAP_Enable(void) { return 0; }
+int Is_LDAP_Enable(void) {
+  return nas::guarded(
+      [] { return nas::conf::profile_switch(nas::paths::kSystemConf, kLdapSection, kLdapSwitch, 0) == 1 ? 1 : 0; },
+      0);
+}
 
 int Get_Exact_LDAP_User_Name(char *name) { return correct_from_list(nas::paths::kLdapUserCache, name); }
 

@@ -20,8 +20,9 @@
  *     /var/cache/kelvix_nas/domain_groups   the output of `wbinfo -g`
  *   (one name a line; empty lines and a CR before the line end ignored),
  *   replaced atomically by Refresh_Domain_Name_Cache.
- * - Group types are kept in /etc/config/pdcgroup: in its section [pdcgroup],
- *   one field per group name whose value is the type as a decimal number.
+ * - Group types are kept in /etc/config/pdcgroup, an INI file of one field
+ *   per group name before any section header, whose value is the type as a
+ *   decimal number ("Domain Admins = 2").
  * - Tests (Is_*) answer 1 or 0, and 0 on any failure.
  */
 #ifndef KELVIX_ACCOUNTS_H

@@ -172,4 +172,71 @@ TEST_F(Directory, LdapListsCorrectInPlace) {
   EXPECT_EQ(Get_Exact_LDAP_Group_Name(nullptr), 0);
 }
 
+TEST_F(Directory, LdapSwitchInKelvixConf) {
+  struct Row {
+    const char *what;
+    const char *conf;  // null: no Kelvix.conf
+    int enabled;
+  };
+  const Row rows[] = {
+      {"TRUE", "[System]\nServer Name = X\n[LDAP]\nEnable = TRUE\n", 1},
+      {"1", "[LDAP]\nEnable = 1\n", 1},
+      {"on", "[LDAP]\nEnable = on\n", 1},
+      {"FALSE", "[LDAP]\nEnable = FALSE\n", 0},
+      {"not a switch", "[LDAP]\nEnable = maybe\n", 0},
+      {"other section", "[System]\nEnable = TRUE\n", 0},
+      {"no section", "[System]\nServer Name = X\n", 0},
+      {"no file", nullptr, 0},
+  };
+  for (const Row &row : rows) {
+    if (row.conf) {
+      write(nas::paths::kSystemConf, row.conf);
+    } else {
+      ASSERT_EQ(::unlink(host(nas::paths::kSystemConf).c_str()), 0);
+    }
+    EXPECT_EQ(Is_LDAP_Enable(), row.enabled) << row.what;
+  }
+}
+
+class WithLdap : public Directory {
+ protected:
+  void SetUp() override {
+    Directory::SetUp();
+    write(nas::paths::kSystemConf, "[System]\nServer Name = KELVIX-NAS\n[LDAP]\nEnable = TRUE\n");
+    write(nas::paths::kLdapUserCache, "Grace\nalice\n");
+    write(nas::paths::kLdapGroupCache, "Engineers\n");
+  }
+};
+
+TEST_F(WithLdap, TheDirectoryThenTheDomainAndUnknownNamesAreUnknown) {
+  ASSERT_EQ(Is_LDAP_Enable(), 1);
+  expect_rows({
+      {"directory user", Get_Exact_System_User_Name, "GRACE", NAS_OK, "Grace"},
+      {"domain user", Get_Exact_System_User_Name, "dave", NAS_OK, "Dave"},
+      {"local first", Get_Exact_System_User_Name, "ALICE", NAS_OK, "alice"},
+      {"unknown user", Get_Exact_System_User_Name, "frank", NAS_ERR_NO_USER, "frank"},
+      {"directory group", Get_Exact_System_Group_Name, "ENGINEERS", NAS_OK, "Engineers"},
+      {"domain group", Get_Exact_System_Group_Name, "sales", NAS_OK, "Sales"},
+      {"unknown group", Get_Exact_System_Group_Name, "Marketing", NAS_ERR_NO_USER, "Marketing"},
+  });
+  // The unknown user has no id either, as the group has none.
+  EXPECT_EQ(Get_System_User_ID("frank"), NAS_ERR_NO_ID);
+}
+
+TEST_F(WithLdap, SystemAccountsAreLocalOrInTheDirectory) {
+  struct Row {
+    const char *name;
+    int user, group;
+  };
+  const Row rows[] = {
+      {"grace", 1, 0}, {"Engineers", 0, 1}, {"bob", 1, 0}, {"staff", 0, 1},
+      {"dave", 0, 0},  // only the domain knows it: with LDAP the domain is not asked
+      {"Sales", 0, 0},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(Is_System_User(row.name), row.user) << row.name;
+    EXPECT_EQ(Is_System_Group(row.name), row.group) << row.name;
+  }
+}
+
 }  // namespace

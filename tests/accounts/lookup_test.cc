@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/paths.h"
 #include "tests/support/sandbox_test.h"
 
 namespace {
@@ -260,9 +261,39 @@ TEST_F(Lookup, UserTypesFromTheCommentField) {
   for (const Row &row : rows) EXPECT_EQ(NAS_Get_User_Type(row.name), row.type) << row.name;
 }
 
-TEST_F(Lookup, GroupTypeIsOneWhenNothingIsStored) {
-  EXPECT_EQ(NAS_Get_Group_Type("STAFF"), 1);
-  EXPECT_EQ(NAS_Get_Group_Type("nogroup"), 0);
+TEST_F(Lookup, GroupTypesFromPdcgroup) {
+  write(nas::paths::kDomainGroupCache, "Domain Admins\nSales\n");
+  add_group("blank:x:300:\nwide:x:301:\ncut:x:302:\n");
+  write(nas::paths::kPdcGroup,
+        "Domain Admins = 2\n"
+        "staff = 3\n"
+        "everyone = x7\n"
+        "blank =   5  \n"
+        "wide = " + std::string(300, '1') + "\n"
+        "cut = 7" + std::string(255, ' ') + "x\n"
+        "ghost = 2\n"
+        "[other]\n"
+        "Sales = 4\n");
+  struct Row {
+    const char *name;
+    int type;
+  };
+  const Row rows[] = {
+      {"STAFF", 3},          // the exact name is the key
+      {"domain admins", 2},  // a domain group
+      {"everyone", 1},       // not a number
+      {"blank", 5},          // blanks around the value
+      {"wide", 1},           // no number fits the value buffer
+      {"cut", 7},            // what follows the 256th character is not read
+      {"sales", 1},          // only in a section: not stored for the group
+      {"guest", 1},          // nothing stored
+      {"ghost", 0},          // stored, but no such group
+      {"nogroup", 0},
+      {"", 0},
+  };
+  for (const Row &row : rows) EXPECT_EQ(NAS_Get_Group_Type(row.name), row.type) << row.name;
+  ASSERT_EQ(::unlink(host(nas::paths::kPdcGroup).c_str()), 0);
+  EXPECT_EQ(NAS_Get_Group_Type("staff"), 1);
 }
 
 TEST_F(Lookup, PrimaryGroupName) {

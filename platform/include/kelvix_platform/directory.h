@@ -10,7 +10,8 @@
  * The directory is in use when /etc/config/Kelvix.conf says so:
  *   [LDAP]
  *   Enable = TRUE
- * (the usual configuration booleans: TRUE, 1, YES, ON in any case).
+ * (a switch of the configuration-file service: 1, yes, true or on in any
+ * case; anything else, or no such field, is off).
  *
  * Names compare without regard to ASCII case; a found name's stored spelling
  * is written over the caller's, which keeps its length. A null or empty
