@@ -1,0 +1,87 @@
+// libFuzzer target of the INI engine: any bytes are read without a fault,
+// and every edit keeps the promises the writers rely on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frame/ini.h"
+
+namespace {
+
+using nas::conf::Case;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The edit is in order, within the text, and applies.
+std::string applied(std::string_view text, const nas::conf::Edit &edit) {
+  std::size_t pos = 0;
+  for (const nas::conf::Splice &s : edit) {
+    require(s.begin >= pos && s.end >= s.begin && s.end <= text.size());
+    pos = s.end;
+  }
+  return nas::conf::apply(text, edit);
+}
+
+// Every field of the text but those of `section`.`key`, in order.
+std::string other_fields(std::string_view text, std::string_view section, std::string_view key, Case mode) {
+  std::string out;
+  nas::conf::visit(text, [&](const nas::conf::Entry &e) {
+    if (e.is_header) return;
+    if (nas::conf::names_equal(e.section, section, mode) && nas::conf::names_equal(e.key, key, mode)) return;
+    out.append(e.section).append("\x01").append(e.key).append("\x01").append(e.value).append("\x02");
+  });
+  return out;
+}
+
+void check_edits(std::string_view text, std::string_view section, std::string_view key, Case mode) {
+  const std::string value = "fuzz value";
+  auto set = nas::conf::edit_set(text, section, key, value, mode);
+  if (set) {
+    const std::string after = applied(text, *set);
+    require(nas::conf::find_value(after, section, key, mode) == std::string_view(value));
+    require(other_fields(after, section, key, mode) == other_fields(text, section, key, mode));
+    if (!nas::conf::trim(section).empty()) {
+      bool listed = false;
+      for (const std::string &name : nas::conf::section_names(after, mode))
+        listed = listed || nas::conf::names_equal(name, nas::conf::trim(section), mode);
+      require(listed);
+    }
+  }
+  auto removed = nas::conf::edit_remove_field(text, section, key, mode);
+  if (removed) {
+    const std::string after = applied(text, *removed);
+    require(!nas::conf::find_value(after, section, key, mode).has_value());
+    require(other_fields(after, section, key, mode) == other_fields(text, section, key, mode));
+  }
+  auto gone = nas::conf::edit_remove_section(text, section, mode);
+  if (gone) {
+    const std::string after = applied(text, *gone);
+    for (const std::string &name : nas::conf::section_names(after, mode))
+      require(!nas::conf::names_equal(name, nas::conf::trim(section), mode));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char *>(data), size);
+  for (Case mode : {Case::kSensitive, Case::kInsensitive}) {
+    const auto names = nas::conf::section_names(text, mode);
+    // Edit a section and a field that the input names, and ones it does not.
+    std::string_view key = "path";
+    nas::conf::visit(text, [&](const nas::conf::Entry &e) {
+      if (!e.is_header && nas::conf::check_key(e.key).is_ok()) key = e.key;
+    });
+    const std::string last = names.empty() ? "" : names.back();
+    for (std::string_view section : {std::string_view(last), std::string_view(""), std::string_view("new section")}) {
+      if (!nas::conf::check_section(section).is_ok()) continue;
+      (void)nas::conf::find_value(text, section, key, mode);
+      check_edits(text, section, key, mode);
+    }
+  }
+  return 0;
+}
