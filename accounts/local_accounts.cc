@@ -4,8 +4,7 @@
 
 #include "accounts/account_file.h"
 #include "accounts/names.h"
-#include "frame/appliance_root.h"
-#include "frame/line_reader.h"
+#include "frame/conf_file.h"
 #include "frame/paths.h"
 #include "frame/text_compare.h"
 
@@ -17,16 +16,27 @@ bool name_matches(std::string_view stored, std::string_view name, NameMatch matc
   return match == NameMatch::kExact ? stored == name : frame::compare_ignoring_case(stored, name) == 0;
 }
 
-// Runs `visit` on each line of the account file `logical` until it returns
-// true. NAS_ERR_NO_USER when it never does.
+// The whole file. The account files are replaced by rename, never locked by
+// their writers, so they are read without the configuration lock.
+Result<std::string> read_whole(const char *logical) {
+  conf::Options opt;
+  opt.lock = false;
+  Result<std::string> text = conf::read_text(logical, opt);
+  if (!text) return Status(text.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
+  return text;
+}
+
+// Runs `visit` on each line of `text` until it returns true; false when it
+// never does.
 template <class Visit>
-Status scan(const char *logical, Visit &&visit) {
-  Result<frame::LineReader> reader = frame::LineReader::open(frame::host_path(logical));
-  if (!reader) return Status(NAS_ERR_FAIL);
-  for (std::string_view line; reader->next(line);)
-    if (visit(line)) return Status::ok();
-  if (!reader->status()) return reader->status();
-  return Status(NAS_ERR_NO_USER);
+bool scan(std::string_view text, Visit &&visit) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (visit(text.substr(0, end))) return true;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return false;
 }
 
 UserRecord user_record(const PasswdEntry &e) {
@@ -39,47 +49,85 @@ GroupRecord group_record(const GroupEntry &e) {
 
 }  // namespace
 
-Result<UserRecord> find_local_user(std::string_view name, NameMatch match) {
+Result<PasswdFile> PasswdFile::read() {
+  Result<std::string> text = read_whole(paths::kPasswd);
+  if (!text) return text.status();
+  return PasswdFile(std::move(*text));
+}
+
+Result<UserRecord> PasswdFile::find(std::string_view name, NameMatch match) const {
   std::optional<UserRecord> found;
-  NAS_RETURN_IF_ERROR(scan(paths::kPasswd, [&](std::string_view line) {
+  scan(text_, [&](std::string_view line) {
     if (!name_matches(line_name(line), name, match)) return false;
     const auto entry = parse_passwd_line(line);
     if (entry) found = user_record(*entry);
     return entry.has_value();
-  }));
+  });
+  if (!found) return Status(NAS_ERR_NO_USER);
   return std::move(*found);
 }
 
-Result<GroupRecord> find_local_group(std::string_view name, NameMatch match) {
-  std::optional<GroupRecord> found;
-  NAS_RETURN_IF_ERROR(scan(paths::kGroup, [&](std::string_view line) {
-    if (!name_matches(line_name(line), name, match)) return false;
-    const auto entry = parse_group_line(line);
-    if (entry) found = group_record(*entry);
-    return entry.has_value();
-  }));
-  return std::move(*found);
-}
-
-Result<GroupRecord> find_local_group_by_gid(std::uint32_t gid) {
-  std::optional<GroupRecord> found;
-  NAS_RETURN_IF_ERROR(scan(paths::kGroup, [&](std::string_view line) {
-    const auto entry = parse_group_line(line);
-    if (entry && entry->gid == gid) found = group_record(*entry);
-    return found.has_value();
-  }));
-  return std::move(*found);
-}
-
-Result<int> count_visible_users() {
+int PasswdFile::count_visible() const {
   int count = 0;
-  const Status st = scan(paths::kPasswd, [&](std::string_view line) {
+  scan(text_, [&](std::string_view line) {
     const auto entry = parse_passwd_line(line);
     if (entry && !is_hidden_uid(entry->uid)) ++count;
     return false;
   });
-  if (st.code() != NAS_ERR_NO_USER) return st;
   return count;
+}
+
+Result<GroupFile> GroupFile::read() {
+  Result<std::string> text = read_whole(paths::kGroup);
+  if (!text) return text.status();
+  return GroupFile(std::move(*text));
+}
+
+Result<GroupRecord> GroupFile::find(std::string_view name, NameMatch match) const {
+  std::optional<GroupRecord> found;
+  scan(text_, [&](std::string_view line) {
+    if (!name_matches(line_name(line), name, match)) return false;
+    const auto entry = parse_group_line(line);
+    if (entry) found = group_record(*entry);
+    return entry.has_value();
+  });
+  if (!found) return Status(NAS_ERR_NO_USER);
+  return std::move(*found);
+}
+
+Result<GroupRecord> GroupFile::find_by_gid(std::uint32_t gid) const {
+  std::optional<GroupRecord> found;
+  scan(text_, [&](std::string_view line) {
+    const auto entry = parse_group_line(line);
+    if (entry && entry->gid == gid) found = group_record(*entry);
+    return found.has_value();
+  });
+  if (!found) return Status(NAS_ERR_NO_USER);
+  return std::move(*found);
+}
+
+Result<UserRecord> find_local_user(std::string_view name, NameMatch match) {
+  Result<PasswdFile> file = PasswdFile::read();
+  if (!file) return file.status();
+  return file->find(name, match);
+}
+
+Result<GroupRecord> find_local_group(std::string_view name, NameMatch match) {
+  Result<GroupFile> file = GroupFile::read();
+  if (!file) return file.status();
+  return file->find(name, match);
+}
+
+Result<GroupRecord> find_local_group_by_gid(std::uint32_t gid) {
+  Result<GroupFile> file = GroupFile::read();
+  if (!file) return file.status();
+  return file->find_by_gid(gid);
+}
+
+Result<int> count_visible_users() {
+  Result<PasswdFile> file = PasswdFile::read();
+  if (!file) return file.status();
+  return file->count_visible();
 }
 
 }  // namespace nas::accounts

@@ -1,5 +1,7 @@
 // Lookups in the appliance root's own account files, /etc/passwd and
-// /etc/group, each one pass over the file that stops at the first match.
+// /etc/group. A file is read in one piece and searched in memory, one pass
+// that stops at the first match; a caller with several questions about one
+// file reads it once and asks them all of the same state of it.
 //
 // Errors: NAS_ERR_NO_USER when no well-formed entry matches, NAS_ERR_FAIL
 // when the file cannot be opened or read (NAS_ERR_NO_MEMORY when memory
@@ -29,11 +31,33 @@ struct GroupRecord {
   std::string members;
 };
 
+class PasswdFile {
+ public:
+  static Result<PasswdFile> read();
+  Result<UserRecord> find(std::string_view name, NameMatch match) const;
+  // The number of entries whose uid is not hidden.
+  int count_visible() const;
+
+ private:
+  explicit PasswdFile(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+class GroupFile {
+ public:
+  static Result<GroupFile> read();
+  Result<GroupRecord> find(std::string_view name, NameMatch match) const;
+  Result<GroupRecord> find_by_gid(std::uint32_t gid) const;
+
+ private:
+  explicit GroupFile(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+// One read, one lookup.
 Result<UserRecord> find_local_user(std::string_view name, NameMatch match);
 Result<GroupRecord> find_local_group(std::string_view name, NameMatch match);
 Result<GroupRecord> find_local_group_by_gid(std::uint32_t gid);
-
-// The number of passwd entries whose uid is not hidden.
 Result<int> count_visible_users();
 
 }  // namespace nas::accounts
