@@ -77,6 +77,13 @@ int PasswdFile::count_visible() const {
   return count;
 }
 
+void PasswdFile::for_each(const std::function<void(const UserRecord &)> &visit) const {
+  scan(text_, [&](std::string_view line) {
+    if (const auto entry = parse_passwd_line(line)) visit(user_record(*entry));
+    return false;
+  });
+}
+
 Result<GroupFile> GroupFile::read() {
   Result<std::string> text = read_whole(paths::kGroup);
   if (!text) return text.status();
@@ -106,6 +113,13 @@ Result<GroupRecord> GroupFile::find_by_gid(std::uint32_t gid) const {
   return std::move(*found);
 }
 
+void GroupFile::for_each(const std::function<void(const GroupRecord &)> &visit) const {
+  scan(text_, [&](std::string_view line) {
+    if (const auto entry = parse_group_line(line)) visit(group_record(*entry));
+    return false;
+  });
+}
+
 Result<UserRecord> find_local_user(std::string_view name, NameMatch match) {
   Result<PasswdFile> file = PasswdFile::read();
   if (!file) return file.status();
@@ -128,6 +142,20 @@ Result<int> count_visible_users() {
   Result<PasswdFile> file = PasswdFile::read();
   if (!file) return file.status();
   return file->count_visible();
+}
+
+Status for_each_local_user(const std::function<void(const UserRecord &)> &visit) {
+  Result<PasswdFile> file = PasswdFile::read();
+  if (!file) return file.status();
+  file->for_each(visit);
+  return Status::ok();
+}
+
+Status for_each_local_group(const std::function<void(const GroupRecord &)> &visit) {
+  Result<GroupFile> file = GroupFile::read();
+  if (!file) return file.status();
+  file->for_each(visit);
+  return Status::ok();
 }
 
 }  // namespace nas::accounts

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ class PasswdFile {
   Result<UserRecord> find(std::string_view name, NameMatch match) const;
   // The number of entries whose uid is not hidden.
   int count_visible() const;
+  // Calls `visit` with every well-formed entry, in file order.
+  void for_each(const std::function<void(const UserRecord &)> &visit) const;
 
  private:
   explicit PasswdFile(std::string text) : text_(std::move(text)) {}
@@ -48,6 +51,8 @@ class GroupFile {
   static Result<GroupFile> read();
   Result<GroupRecord> find(std::string_view name, NameMatch match) const;
   Result<GroupRecord> find_by_gid(std::uint32_t gid) const;
+  // Calls `visit` with every well-formed entry, in file order.
+  void for_each(const std::function<void(const GroupRecord &)> &visit) const;
 
  private:
   explicit GroupFile(std::string text) : text_(std::move(text)) {}
@@ -59,5 +64,8 @@ Result<UserRecord> find_local_user(std::string_view name, NameMatch match);
 Result<GroupRecord> find_local_group(std::string_view name, NameMatch match);
 Result<GroupRecord> find_local_group_by_gid(std::uint32_t gid);
 Result<int> count_visible_users();
+// One read, every entry.
+Status for_each_local_user(const std::function<void(const UserRecord &)> &visit);
+Status for_each_local_group(const std::function<void(const GroupRecord &)> &visit);
 
 }  // namespace nas::accounts

@@ -92,6 +92,18 @@ Result<std::string> system_group_name(std::uint32_t gid) {
       [](const group &gr) { return std::string(gr.gr_name); });
 }
 
+Status for_each_system_user(const std::function<void(const UserRecord &)> &visit) {
+  if (!frame::root_is_system()) return for_each_local_user(visit);
+  PasswdEnumeration enumeration;
+  while (true) {
+    Result<UserRecord> next = reentrant_lookup<passwd>(
+        [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
+        user_record);
+    if (!next) return next.code() == NAS_ERR_NO_USER ? Status::ok() : next.status();
+    visit(*next);
+  }
+}
+
 Result<UserRecord> system_user_ignoring_case(std::string_view name) {
   if (!frame::root_is_system()) return find_local_user(name, NameMatch::kIgnoreCase);
   PasswdEnumeration enumeration;

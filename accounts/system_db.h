@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ namespace nas::accounts {
 Result<UserRecord> system_user(std::string_view name);
 Result<GroupRecord> system_group(std::string_view name);
 Result<std::string> system_group_name(std::uint32_t gid);
+
+// Calls `visit` with every user of the whole database, in its order (an
+// enumeration, setpwent/getpwent/endpwent, on the machine's own root).
+Status for_each_system_user(const std::function<void(const UserRecord &)> &visit);
 
 // The first user of the whole database whose name equals `name` without
 // regard to case (an enumeration, setpwent/getpwent/endpwent, on the

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "accounts/system_db.h"
 
 namespace {
 
@@ -31,6 +35,29 @@ TEST_F(SystemRoot, RootIsFoundThroughTheSystemDatabase) {
   EXPECT_EQ(get_uid_by_name("kelvix-no-such-user"), NAS_NO_ID);
   EXPECT_EQ(Get_System_User_ID("kelvix-no-such-user"), NAS_ERR_NO_ID);
   EXPECT_EQ(NAS_Get_User_Type("kelvix-no-such-user"), NAS_USER_TYPE_UNKNOWN);
+}
+
+TEST_F(SystemRoot, TheEnumerationListsWhatGetentLists) {
+  std::vector<std::string> ours;
+  ASSERT_EQ(nas::accounts::for_each_system_user([&](const nas::accounts::UserRecord &u) {
+              ours.push_back(u.name + ":" + std::to_string(u.uid));
+            }).code(),
+            NAS_OK);
+  std::vector<std::string> peer;
+  if (std::FILE *p = ::popen("getent passwd", "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      const std::string entry(line);
+      const auto first = entry.find(':');
+      const auto second = entry.find(':', first + 1);
+      const auto third = entry.find(':', second + 1);
+      peer.push_back(entry.substr(0, first) + ":" + entry.substr(second + 1, third - second - 1));
+    }
+    ::pclose(p);
+  }
+  ASSERT_FALSE(peer.empty());
+  EXPECT_EQ(ours, peer);
+  EXPECT_EQ(ours.front(), "root:0");
 }
 
 }  // namespace
