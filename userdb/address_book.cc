@@ -1,0 +1,196 @@
+#include "userdb/address_book.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "userdb/record.h"
+#include "userdb/schema.h"
+
+namespace nas::userdb {
+
+namespace {
+
+// Binds the text fields from parameter `first` on, skipping FN when asked.
+bool bind_fields(Statement &stmt, const Address_Book_Info &record, int first, bool skip_name) {
+  int index = first;
+  for (const TextField &f : text_fields()) {
+    if (skip_name && f.member == &Address_Book_Info::FN) continue;
+    const char *text = record.*f.member;
+    if (stmt.bind_text(index++, text != nullptr ? text : "") != SQLITE_OK) return false;
+  }
+  return true;
+}
+
+// Binds ?1 = limit and ?2 = offset when the range is limited.
+bool bind_range(Statement &stmt, int start, int end) {
+  if (start == 0 && end == 0) return true;
+  return stmt.bind_int64(1, static_cast<std::int64_t>(end) - start) == SQLITE_OK &&
+         stmt.bind_int64(2, start) == SQLITE_OK;
+}
+
+Status read_row(const Statement &stmt, int type, Address_Book_Info &record) {
+  record.type = type;
+  record.id = stmt.column_int64(0);
+  record.uid = stmt.column_int64(1);
+  int col = 2;
+  for (const TextField &f : text_fields()) {
+    const char *text = stmt.column_text(col++);
+    char *&field = record.*f.member;
+    field = copy_text(field, text);
+    if (field == nullptr && text != nullptr) return Status(NAS_ERR_NO_MEMORY);
+  }
+  return Status::ok();
+}
+
+}  // namespace
+
+Status check_range(int order, int start, int end) {
+  if (order != 0 && order != 1) return Status(NAS_ERR_INVALID);
+  if (start < 0 || end < 0 || end < start) return Status(NAS_ERR_INVALID);
+  return Status::ok();
+}
+
+Status create_tables(const std::string &host) {
+  auto db = Database::open(host, OpenMode::kCreate);
+  if (!db) return db.status();
+  // An open transaction is rolled back when the connection closes, so a
+  // failing CREATE leaves none of the others behind.
+  int rc = db->exec("BEGIN");
+  if (rc == SQLITE_OK) rc = db->exec(create_schema_sql().c_str());
+  if (rc == SQLITE_OK) rc = db->exec("COMMIT");
+  if (rc != SQLITE_OK) return Status(failure_code(rc, NAS_ERR_NO_SHADOW));
+  return Status::ok();
+}
+
+int check_version(const std::string &host) {
+  char version[64] = {};
+  if (auto db = Database::open(host, OpenMode::kExisting)) {
+    if (auto stmt = Statement::prepare(*db, kSelectVersionSql, NAS_ERR_FAIL)) {
+      if (stmt->bind_text(1, kVersionTableName) == SQLITE_OK && stmt->step() == SQLITE_ROW) {
+        if (const char *text = stmt->column_text(0)) std::strncpy(version, text, sizeof version - 1);
+      }
+    }
+  }
+  return std::strcmp(kCurrentVersion, version) > 0 ? NAS_ERR_FAIL : NAS_OK;
+}
+
+Status insert_record(const Database &db, const char *table, const Address_Book_Info &record) {
+  auto stmt = Statement::prepare(db, insert_sql(table), NAS_ERR_DB_INSERT);
+  if (!stmt) return stmt.status();
+  if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, false))
+    return Status(NAS_ERR_DB_INSERT);
+  const int rc = stmt->step();
+  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_INSERT));
+  return Status::ok();
+}
+
+Status insert_version_row(const Database &db) {
+  auto stmt = Statement::prepare(db, kInsertVersionSql, NAS_ERR_DB_INSERT);
+  if (!stmt) return stmt.status();
+  if (stmt->bind_text(1, kVersionTableName) != SQLITE_OK || stmt->bind_text(2, kCurrentVersion) != SQLITE_OK ||
+      stmt->bind_text(3, "") != SQLITE_OK)
+    return Status(NAS_ERR_DB_INSERT);
+  const int rc = stmt->step();
+  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_INSERT));
+  return Status::ok();
+}
+
+Status add_record(const std::string &host, Address_Book_Info &record) {
+  fill_null_fields(record);
+  const auto table = table_of(record.type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  return insert_record(*db, *table, record);
+}
+
+Status update_record(const std::string &host, Address_Book_Info &record) {
+  fill_null_fields(record);
+  const auto table = table_of(record.type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  auto stmt = Statement::prepare(*db, update_sql(*table), NAS_ERR_DB_UPDATE);
+  if (!stmt) return stmt.status();
+  const int name_index = static_cast<int>(kTextFieldCount) + 1;
+  if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, true) ||
+      stmt->bind_text(name_index, record.FN) != SQLITE_OK)
+    return Status(NAS_ERR_DB_UPDATE);
+  const int rc = stmt->step();
+  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_UPDATE));
+  if (sqlite3_changes64(db->get()) == 0) return Status(NAS_ERR_DB_UPDATE);
+  return Status::ok();
+}
+
+Result<Lookup> query_by_name(const std::string &host, const char *name, int type, Address_Book_Info &record) {
+  const auto table = table_of(type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  auto stmt = Statement::prepare(*db, select_by_name_sql(*table), NAS_ERR_ILLEGAL_NAME);
+  if (!stmt) return stmt.status();
+  if (stmt->bind_text(1, name) != SQLITE_OK) return Status(NAS_ERR_ILLEGAL_NAME);
+  const int rc = stmt->step();
+  if (rc == SQLITE_DONE) return Lookup::kMissing;
+  if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
+  NAS_RETURN_IF_ERROR(read_row(*stmt, type, record));
+  return Lookup::kFound;
+}
+
+Status query_rows(const std::string &host, int type, int start, int end, Address_Book_Query_Callback callback,
+                  void *argument) {
+  const auto table = table_of(type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  const bool limited = start != 0 || end != 0;
+  auto stmt = Statement::prepare(*db, list_sql(*table, limited), NAS_ERR_ILLEGAL_NAME);
+  if (!stmt) return stmt.status();
+  if (!bind_range(*stmt, start, end)) return Status(NAS_ERR_ILLEGAL_NAME);
+
+  const int columns = stmt->column_count();
+  std::vector<char *> names(static_cast<std::size_t>(columns));
+  std::vector<char *> values(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c)
+    names[static_cast<std::size_t>(c)] = const_cast<char *>(sqlite3_column_name(stmt->get(), c));
+  for (;;) {
+    const int rc = stmt->step();
+    if (rc == SQLITE_DONE) return Status::ok();
+    if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
+    for (int c = 0; c < columns; ++c)
+      values[static_cast<std::size_t>(c)] = const_cast<char *>(stmt->column_text(c));
+    if (callback != nullptr && callback(argument, columns, values.data(), names.data()) != 0)
+      return Status(NAS_ERR_ILLEGAL_NAME);
+  }
+}
+
+Result<int> count_rows(const std::string &host, int type, int start, int end) {
+  const auto table = table_of(type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  const bool limited = start != 0 || end != 0;
+  auto stmt = Statement::prepare(*db, count_sql(*table, limited), NAS_ERR_ILLEGAL_NAME);
+  if (!stmt) return stmt.status();
+  if (!bind_range(*stmt, start, end)) return Status(NAS_ERR_ILLEGAL_NAME);
+  const int rc = stmt->step();
+  if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
+  const std::int64_t count = stmt->column_int64(0);
+  return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+Status delete_records(const std::string &host, const char *name, int type) {
+  const auto table = table_of(type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  auto stmt = Statement::prepare(*db, delete_sql(*table), NAS_ERR_DB_DELETE);
+  if (!stmt) return stmt.status();
+  if (stmt->bind_text(1, name) != SQLITE_OK) return Status(NAS_ERR_DB_DELETE);
+  const int rc = stmt->step();
+  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_DELETE));
+  return Status::ok();
+}
+
+}  // namespace nas::userdb

@@ -1,0 +1,45 @@
+// The generic operations on a database of the shared layout (the user and
+// group database and the address books). Each opens the file at a host
+// path, does one thing and closes it; results are the NAS codes of the C
+// interface.
+#pragma once
+
+#include <kelvix/userdb.h>
+
+#include <string>
+
+#include "frame/status.h"
+#include "userdb/sqlite_db.h"
+
+namespace nas::userdb {
+
+// Creates the tables and indexes, all or nothing; the file is created when
+// missing.
+Status create_tables(const std::string &host);
+
+// 0 when the stored layout version is current, NAS_ERR_FAIL when it is
+// older, missing or unreadable.
+int check_version(const std::string &host);
+
+Status add_record(const std::string &host, Address_Book_Info &record);
+Status update_record(const std::string &host, Address_Book_Info &record);
+
+enum class Lookup { kFound, kMissing };
+// kMissing leaves `record` untouched; a failed query is NAS_ERR_ILLEGAL_NAME
+// (the code the interface shares with a missing row).
+Result<Lookup> query_by_name(const std::string &host, const char *name, int type, Address_Book_Info &record);
+
+// NAS_ERR_INVALID unless order is 0 or 1 and 0 <= start <= end.
+Status check_range(int order, int start, int end);
+
+Status query_rows(const std::string &host, int type, int start, int end, Address_Book_Query_Callback callback,
+                  void *argument);
+Result<int> count_rows(const std::string &host, int type, int start, int end);
+Status delete_records(const std::string &host, const char *name, int type);
+
+// Steps that work on an open database, for callers that group several in
+// one transaction.
+Status insert_record(const Database &db, const char *table, const Address_Book_Info &record);
+Status insert_version_row(const Database &db);
+
+}  // namespace nas::userdb

@@ -1,0 +1,36 @@
+// The in-memory record of one account row and the ownership rule of its
+// text fields: null, a heap string owned by the record, or the one shared
+// empty marker, which is never freed nor reallocated.
+#pragma once
+
+#include <kelvix/userdb.h>
+
+#include <array>
+#include <cstddef>
+
+namespace nas::userdb {
+
+inline constexpr std::size_t kTextFieldCount = 31;
+
+// A text field: its column name and where it lives in the record.
+struct TextField {
+  const char *column;
+  char *Address_Book_Info::*member;
+};
+
+// The 31 text fields in column order (columns 2 to 32).
+const std::array<TextField, kTextFieldCount> &text_fields();
+
+// The shared empty marker.
+char *empty_marker();
+
+void init_record(Address_Book_Info &record);
+void fill_null_fields(Address_Book_Info &record);
+void free_record(Address_Book_Info &record);
+
+// The copy rule: returns a heap copy of `text` for the field that held
+// `old` (reallocated unless it is null or the marker; freed for a null
+// text). Null for a null text or when memory runs out.
+char *copy_text(char *old, const char *text);
+
+}  // namespace nas::userdb
