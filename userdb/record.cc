@@ -1,5 +1,6 @@
 #include "userdb/record.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,24 +15,20 @@ bool owns(const char *field) { return field != nullptr && field != g_empty_marke
 
 }  // namespace
 
-#define KELVIX_FIELD(name) TextField{#name, &Address_Book_Info::name}
+#define KELVIX_FIELD(name) TextField{#name, &Address_Book_Info::name},
 
 const std::array<TextField, kTextFieldCount> &text_fields() {
-  static constexpr std::array<TextField, kTextFieldCount> fields = {
-      KELVIX_FIELD(FN),         KELVIX_FIELD(N),       KELVIX_FIELD(NICKNAME), KELVIX_FIELD(PHOTO),
-      KELVIX_FIELD(BDAY),       KELVIX_FIELD(ADR),     KELVIX_FIELD(TEL),      KELVIX_FIELD(EMAIL),
-      KELVIX_FIELD(MAILER),     KELVIX_FIELD(IM),      KELVIX_FIELD(TZ),       KELVIX_FIELD(GEO),
-      KELVIX_FIELD(TITLE),      KELVIX_FIELD(ROLE),    KELVIX_FIELD(LOGO),     KELVIX_FIELD(AGENT),
-      KELVIX_FIELD(ORG),        KELVIX_FIELD(NOTE),    KELVIX_FIELD(PRODID),   KELVIX_FIELD(REV),
-      KELVIX_FIELD(SORTSTRING), KELVIX_FIELD(SOUND),   KELVIX_FIELD(UUID),     KELVIX_FIELD(URL),
-      KELVIX_FIELD(VERSION),    KELVIX_FIELD(CLASS),   KELVIX_FIELD(KEY),      KELVIX_FIELD(passwd),
-      KELVIX_FIELD(member),     KELVIX_FIELD(expire),  KELVIX_FIELD(notification)};
+  static constexpr std::array<TextField, kTextFieldCount> fields = {ADDRESS_BOOK_INFO_TEXT_FIELDS(KELVIX_FIELD)};
   return fields;
 }
 
 #undef KELVIX_FIELD
 
-char *empty_marker() { return g_empty_marker; }
+// The field list and the struct must agree: 31 pointers from FN to the end.
+#define KELVIX_COUNT(name) +1
+static_assert(0 ADDRESS_BOOK_INFO_TEXT_FIELDS(KELVIX_COUNT) == kTextFieldCount);
+#undef KELVIX_COUNT
+static_assert(sizeof(Address_Book_Info) == offsetof(Address_Book_Info, FN) + kTextFieldCount * sizeof(char *));
 
 void init_record(Address_Book_Info &record) {
   record.type = 0;

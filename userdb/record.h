@@ -21,9 +21,6 @@ struct TextField {
 // The 31 text fields in column order (columns 2 to 32).
 const std::array<TextField, kTextFieldCount> &text_fields();
 
-// The shared empty marker.
-char *empty_marker();
-
 void init_record(Address_Book_Info &record);
 void fill_null_fields(Address_Book_Info &record);
 void free_record(Address_Book_Info &record);

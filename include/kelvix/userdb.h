@@ -79,6 +79,15 @@ typedef struct Address_Book_Info {
 } Address_Book_Info;
 
 /*
+ * The 31 text fields in column order, for code that walks them:
+ * ADDRESS_BOOK_INFO_TEXT_FIELDS(X) expands to X(FN) X(N) ... X(notification).
+ */
+#define ADDRESS_BOOK_INFO_TEXT_FIELDS(X)                                                              \
+  X(FN) X(N) X(NICKNAME) X(PHOTO) X(BDAY) X(ADR) X(TEL) X(EMAIL) X(MAILER) X(IM) X(TZ) X(GEO) X(TITLE) \
+  X(ROLE) X(LOGO) X(AGENT) X(ORG) X(NOTE) X(PRODID) X(REV) X(SORTSTRING) X(SOUND) X(UUID) X(URL)      \
+  X(VERSION) X(CLASS) X(KEY) X(passwd) X(member) X(expire) X(notification)
+
+/*
  * Row callback of Address_Book_Query / User_Group_DB_Query, called once per
  * row with the caller's argument, the column count (33), the column values
  * as text (a null pointer for an SQL NULL) and the column names. The arrays

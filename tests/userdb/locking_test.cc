@@ -167,6 +167,24 @@ TEST_F(LockingTest, WaitsForALockReleasedWithinTheDefaultWait) {
   EXPECT_EQ(peer.value("SELECT group_concat(FN) FROM USER_INFO"), "alice,bob");
 }
 
+TEST_F(LockingTest, ProfileSetOnALockedDatabaseAddsNothing) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  const std::string db = host("/etc/config/user_group.db");
+  ShortBusyWait wait(100);
+  LockHolder holder(db);
+  ASSERT_TRUE(holder.locked());
+  // The lookup fails (-24, as for a missing row), and no second row for
+  // alice is added after it.
+  EXPECT_EQ(Set_System_User_Email_Ex("alice", "alice@example.com"), NAS_ERR_ILLEGAL_NAME);
+  char buf[16] = "untouched";
+  EXPECT_EQ(Get_System_User_Email_Ex("alice", buf, sizeof buf), NAS_ERR_ILLEGAL_NAME);
+  EXPECT_STREQ(buf, "");
+  holder.release();
+  Peer peer(db);
+  EXPECT_EQ(peer.rows("SELECT COUNT(*), EMAIL FROM USER_INFO WHERE FN = 'alice'"),
+            (std::vector<std::vector<std::string>>{{"1", ""}}));
+}
+
 // Runs `ops` in a child without the right to write the file (as uid 65534
 // when the tests run as root, who may write any file) and returns their codes.
 std::vector<int> codes_without_write_right(const std::vector<OpCase> &ops) {

@@ -1,0 +1,392 @@
+// The user and group database: its creation from the account files, the
+// id lookup of an add, and the operations on /etc/config/user_group.db.
+#include <kelvix/userdb.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/sandbox_test.h"
+#include "tests/userdb/userdb_test_support.h"
+
+namespace nas::testing {
+namespace {
+
+constexpr char kDb[] = "/etc/config/user_group.db";
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class UserGroupDbTest : public SandboxTest {
+ protected:
+  Rows rows(const std::string &sql) {
+    Peer peer(host(kDb));
+    return peer.rows(sql);
+  }
+  std::set<std::string> config_files() {
+    std::set<std::string> names;
+    if (DIR *d = ::opendir(host("/etc/config").c_str())) {
+      while (const dirent *e = ::readdir(d)) names.insert(e->d_name);
+      ::closedir(d);
+    }
+    names.erase(".");
+    names.erase("..");
+    return names;
+  }
+};
+
+TEST_F(UserGroupDbTest, InitFillsTheDatabaseWithTheVisibleAccounts) {
+  const std::string long_name(100, 'L');
+  write("/etc/passwd",
+        "admin:x:0:0:administrator:/share/homes/admin:/bin/sh\n"
+        "httpdusr:x:99:0:web server:/tmp:/bin/false\n"
+        "alice:x:500:100:Alice Liddell,Room 1,555-1234:/share/homes/alice:/bin/sh\n"
+        "dom1:x:1000:100:pdc:/tmp:/bin/false\n"
+        "dom2:x:1001:100:both:/tmp:/bin/false\n"
+        "long:x:1002:100:" + long_name + ":/tmp:/bin/false\n"
+        "edge:x:99999:100::/tmp:/bin/false\n"
+        "far:x:100000:100:Far Away:/tmp:/bin/false\n"
+        "guest:x:65534:65534:guest:/tmp:/bin/false\n"
+        "broken line without fields\n");
+  write("/etc/group",
+        "administrators:x:0:admin\n"
+        "sys:x:50:\n"
+        "everyone:x:100:admin,alice\n"
+        "big:x:200000:\n"
+        "guest:x:65534:guest\n");
+  const std::set<std::string> before = config_files();
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+
+  EXPECT_EQ(rows("SELECT table_name, table_version, misc FROM TABLE_VERSION"),
+            (Rows{{"address books table", "0.9.2", ""}}));
+  EXPECT_EQ(rows("SELECT uid, FN, N, EMAIL, NOTE, TEL FROM USER_INFO ORDER BY id"),
+            (Rows{{"0", "admin", "administrator", "", "", ""},
+                  {"500", "alice", "Alice Liddell", "", "", ""},
+                  {"1000", "dom1", "", "", "", ""},
+                  {"1001", "dom2", "", "", "", ""},
+                  {"1002", "long", long_name.substr(0, 79), "", "", ""},
+                  {"99999", "edge", "", "", "", ""}}));
+  EXPECT_EQ(rows("SELECT uid, FN, N FROM GROUP_INFO ORDER BY id"),
+            (Rows{{"0", "administrators", ""}, {"100", "everyone", ""}, {"200000", "big", ""}}));
+  EXPECT_EQ(Check_Address_Book_DB(kDb), NAS_OK);
+
+  struct stat st;
+  ASSERT_EQ(::stat(host(kDb).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  std::set<std::string> expected = before;
+  expected.insert("user_group.db");
+  EXPECT_EQ(config_files(), expected) << "no temporary or journal file is left";
+}
+
+TEST_F(UserGroupDbTest, InitLeavesAnExistingFileAlone) {
+  struct Case {
+    const char *label;
+    std::string content;  // empty: a dangling symbolic link
+  };
+  std::string old_db;
+  {
+    ASSERT_EQ(Address_Book_DB_Create_Tbl("/etc/config/old.db"), NAS_OK);
+    Peer peer(host("/etc/config/old.db"));
+    ASSERT_EQ(peer.exec("INSERT INTO TABLE_VERSION VALUES ('address books table', '0.9.1', '')"), SQLITE_OK);
+  }
+  old_db = read("/etc/config/old.db");
+  const Case cases[] = {
+      {"older version", old_db},
+      {"not a database", "junk junk junk"},
+      {"empty file", std::string()},
+  };
+  for (const Case &c : cases) {
+    write(kDb, c.content);
+    EXPECT_EQ(Init_User_Group_DB(), NAS_OK) << c.label;
+    EXPECT_EQ(read(kDb), c.content) << c.label;
+    ::unlink(host(kDb).c_str());
+  }
+  ASSERT_EQ(::symlink("missing.db", host(kDb).c_str()), 0);
+  EXPECT_EQ(Init_User_Group_DB(), NAS_OK) << "dangling link";
+  EXPECT_FALSE(exists("/etc/config/missing.db")) << "dangling link";
+}
+
+TEST_F(UserGroupDbTest, InitWithoutItsFolderCreatesNothing) {
+  ASSERT_EQ(std::system(("rm -rf " + host("/etc/config")).c_str()), 0);
+  EXPECT_EQ(Init_User_Group_DB(), NAS_ERR_DB);
+  EXPECT_FALSE(exists("/etc/config"));
+}
+
+TEST_F(UserGroupDbTest, InitWithoutAPasswdFileStillWritesGroups) {
+  ASSERT_EQ(::unlink(host("/etc/passwd").c_str()), 0);
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO"), (Rows{{"0"}}));
+  EXPECT_EQ(rows("SELECT group_concat(FN) FROM GROUP_INFO"), (Rows{{"administrators,everyone,staff"}}));
+}
+
+TEST_F(UserGroupDbTest, ConcurrentInitsMakeOneDatabase) {
+  constexpr int kProcesses = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(Init_User_Group_DB() == NAS_OK ? 0 : 1);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE_VERSION"), (Rows{{"1"}}));
+  EXPECT_EQ(rows("SELECT group_concat(FN) FROM USER_INFO"), (Rows{{"admin,alice,bob,carol"}}));
+}
+
+TEST_F(UserGroupDbTest, AddLooksUpAMissingId) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  ASSERT_EQ(User_Group_DB_Delete_Info("alice", 1), NAS_OK);
+  ASSERT_EQ(User_Group_DB_Delete_Info("staff", 2), NAS_OK);
+  struct Case {
+    const char *label;
+    int type;
+    const char *name;
+    long long uid;
+    int expected;
+    long long stored_uid;
+  };
+  const Case cases[] = {
+      {"user looked up", 1, "alice", -1, NAS_OK, 500},
+      {"user in another case", 1, "BOB", -1, NAS_OK, 501},
+      {"group looked up", 2, "staff", -1, NAS_OK, 101},
+      {"given uid is kept", 1, "ghost", 7, NAS_OK, 7},
+      {"unknown user", 1, "mallory", -1, -52, -1},
+      {"unknown group", 2, "nogroup", -1, -52, -1},
+      {"a group name is no user", 1, "staff", -1, -52, -1},
+      {"type 3 needing a lookup", 3, "alice", -1, NAS_ERR_OUT_OF_RANGE, -1},
+      {"type 3 with an id", 3, "alice", 5, NAS_ERR_OUT_OF_RANGE, 5},
+  };
+  for (const Case &c : cases) {
+    Record r(c.type, c.name, c.uid);
+    EXPECT_EQ(User_Group_DB_Add_Info(r.ptr()), c.expected) << c.label;
+    EXPECT_EQ(r->uid, c.stored_uid) << c.label;
+    if (c.expected == NAS_OK) {
+      Record got;
+      EXPECT_EQ(User_Group_DB_Query_By_Name(c.name, c.type, got.ptr()), NAS_OK) << c.label;
+      EXPECT_EQ(got->uid, c.stored_uid) << c.label;
+    }
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO WHERE FN IN ('mallory', 'staff')"), (Rows{{"0"}}));
+  EXPECT_EQ(User_Group_DB_Add_Info(nullptr), NAS_ERR_INVALID);
+}
+
+TEST_F(UserGroupDbTest, OperationsOnTheDatabase) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  for (int i = 0; i < 40; ++i) {
+    Record r(1, "user" + std::to_string(i), 1000 + i);
+    ASSERT_EQ(User_Group_DB_Add_Info(r.ptr()), NAS_OK) << i;
+  }
+  // admin, alice, bob, carol, then the 40.
+  EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 0, 0), 44);
+  EXPECT_EQ(User_Group_DB_Query_Count(2, 0, 0, 0), 3);
+  EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 1, 2), NAS_ERR_ILLEGAL_NAME) << "nonzero start";
+  EXPECT_EQ(User_Group_DB_Query_Count(1, 2, 0, 0), NAS_ERR_INVALID);
+  EXPECT_EQ(User_Group_DB_Query_Count(0, 0, 0, 0), NAS_ERR_OUT_OF_RANGE);
+
+  std::vector<std::string> names;
+  auto collect = [](void *arg, int, char **values, char **) {
+    static_cast<std::vector<std::string> *>(arg)->push_back(values[2]);
+    return 0;
+  };
+  EXPECT_EQ(User_Group_DB_Query(collect, 1, 0, 10, 30, &names), NAS_OK);
+  ASSERT_EQ(names.size(), 20u);
+  EXPECT_EQ(names.front(), "user6");  // the eleventh row
+  names.clear();
+  EXPECT_EQ(User_Group_DB_Query(collect, 1, 1, 0, 0, &names), NAS_OK);
+  EXPECT_EQ(names.size(), 44u);
+  EXPECT_EQ(User_Group_DB_Query(collect, 1, 2, 0, 0, &names), NAS_ERR_INVALID);
+  EXPECT_EQ(User_Group_DB_Query(collect, 1, 0, 30, 10, &names), NAS_ERR_INVALID);
+  EXPECT_EQ(User_Group_DB_Query(collect, 5, 0, 0, 0, &names), NAS_ERR_OUT_OF_RANGE);
+
+  Record ghost(1, "ghost", 1);
+  EXPECT_EQ(User_Group_DB_Update_Info(ghost.ptr()), NAS_ERR_DB_UPDATE);
+  EXPECT_EQ(User_Group_DB_Delete_Info("ghost", 1), NAS_OK);
+  Record alice;
+  ASSERT_EQ(User_Group_DB_Query_By_Name("alice", 1, alice.ptr()), NAS_OK);
+  alice.set(&Address_Book_Info::TEL, "555");
+  EXPECT_EQ(User_Group_DB_Update_Info(alice.ptr()), NAS_OK);
+  EXPECT_EQ(rows("SELECT TEL, N FROM USER_INFO WHERE FN = 'alice'"), (Rows{{"555", "Alice"}}));
+  EXPECT_EQ(User_Group_DB_Delete_Info("alice", 1), NAS_OK);
+  Record gone;
+  EXPECT_EQ(User_Group_DB_Query_By_Name("alice", 1, gone.ptr()), NAS_ERR_ILLEGAL_NAME);
+  EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 0, 0), 43);
+  EXPECT_EQ(User_Group_DB_Delete_Info(nullptr, 1), NAS_ERR_INVALID);
+  EXPECT_EQ(User_Group_DB_Query_By_Name(nullptr, 1, gone.ptr()), NAS_ERR_INVALID);
+  EXPECT_EQ(User_Group_DB_Update_Info(nullptr), NAS_ERR_INVALID);
+}
+
+TEST_F(UserGroupDbTest, BeforeInitNothingIsCreated) {
+  char buf[8] = "xxxxxxx";
+  Record r;
+  EXPECT_EQ(User_Group_DB_Query_By_Name("alice", 1, r.ptr()), NAS_ERR_DB);
+  EXPECT_EQ(Get_System_User_TEL_Ex("alice", buf, sizeof buf), NAS_ERR_DB);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(Set_System_User_Email_Ex("alice", "a@example.com"), NAS_ERR_DB);
+  Record add(1, "alice");
+  EXPECT_EQ(User_Group_DB_Add_Info(add.ptr()), NAS_ERR_DB);
+  EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 0, 0), NAS_ERR_DB);
+  EXPECT_FALSE(exists(kDb));
+}
+
+// The extended profile: each setter writes its column, each getter reads
+// its own.
+struct ProfileCase {
+  const char *label;
+  int (*set)(const char *, const char *);  // null: set through an update
+  int (*get)(const char *, char *, uint32_t);
+  const char *column;
+  char *Address_Book_Info::*field;
+};
+
+const ProfileCase kProfile[] = {
+    {"full name", Set_System_User_Full_Name_Ex, Get_System_User_Full_Name_Ex, "N", &Address_Book_Info::N},
+    {"email", Set_System_User_Email_Ex, Get_System_User_Email_Ex, "EMAIL", &Address_Book_Info::EMAIL},
+    {"description", Set_System_User_Description_Ex, Get_System_User_Description_Ex, "NOTE",
+     &Address_Book_Info::NOTE},
+    {"telephone", nullptr, Get_System_User_TEL_Ex, "TEL", &Address_Book_Info::TEL},
+    {"address", nullptr, Get_System_User_Address_Ex, "ADR", &Address_Book_Info::ADR},
+    {"instant messaging", nullptr, Get_System_User_IM_Ex, "IM", &Address_Book_Info::IM},
+};
+
+TEST_F(UserGroupDbTest, ProfileItemsOfAUserWithARow) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  for (const ProfileCase &c : kProfile) {
+    const std::string value = std::string("it's the ") + c.label + "; 100%";
+    if (c.set != nullptr) {
+      ASSERT_EQ(c.set("alice", value.c_str()), NAS_OK) << c.label;
+    } else {
+      Record r;
+      ASSERT_EQ(User_Group_DB_Query_By_Name("alice", 1, r.ptr()), NAS_OK) << c.label;
+      r.set(c.field, value);
+      ASSERT_EQ(User_Group_DB_Update_Info(r.ptr()), NAS_OK) << c.label;
+    }
+    EXPECT_EQ(rows(std::string("SELECT ") + c.column + " FROM USER_INFO WHERE FN = 'alice'"), (Rows{{value}}))
+        << c.label;
+    char buf[64];
+    EXPECT_EQ(c.get("alice", buf, sizeof buf), NAS_OK) << c.label;
+    EXPECT_EQ(std::string(buf), value) << c.label;
+    char small[5] = "zzzz";
+    EXPECT_EQ(c.get("alice", small, 4), NAS_OK) << c.label;
+    EXPECT_STREQ(small, "it'") << c.label;
+    char none[2] = "z";
+    EXPECT_EQ(c.get("alice", none, 0), NAS_OK) << c.label;
+    EXPECT_STREQ(none, "z") << c.label << ": size 0 writes nothing";
+    EXPECT_EQ(c.get("alice", nullptr, 8), NAS_ERR_INVALID) << c.label;
+    EXPECT_EQ(c.get(nullptr, buf, sizeof buf), NAS_ERR_INVALID) << c.label;
+  }
+  // Each item landed in its own column, and the row is still the one row.
+  EXPECT_EQ(rows("SELECT COUNT(*), uid FROM USER_INFO WHERE FN = 'alice'"), (Rows{{"1", "500"}}));
+}
+
+TEST_F(UserGroupDbTest, ProfileOfAUserWithoutARow) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  ASSERT_EQ(User_Group_DB_Delete_Info("alice", 1), NAS_OK);
+  for (const ProfileCase &c : kProfile) {
+    char buf[8] = "xxxxxxx";
+    EXPECT_EQ(c.get("alice", buf, sizeof buf), NAS_ERR_ILLEGAL_NAME) << c.label;
+    EXPECT_STREQ(buf, "") << c.label;
+  }
+  ASSERT_EQ(Set_System_User_Email_Ex("alice", "alice@example.com"), NAS_OK);
+  EXPECT_EQ(rows("SELECT uid, FN, EMAIL, N FROM USER_INFO WHERE FN = 'alice'"),
+            (Rows{{"500", "alice", "alice@example.com", ""}}));
+  ASSERT_EQ(Set_System_User_Full_Name_Ex("alice", "Alice L."), NAS_OK);
+  EXPECT_EQ(rows("SELECT COUNT(*), N, EMAIL FROM USER_INFO WHERE FN = 'alice'"),
+            (Rows{{"1", "Alice L.", "alice@example.com"}}));
+  // A null value stores the empty text.
+  ASSERT_EQ(Set_System_User_Full_Name_Ex("alice", nullptr), NAS_OK);
+  EXPECT_EQ(rows("SELECT N FROM USER_INFO WHERE FN = 'alice'"), (Rows{{""}}));
+
+  for (const ProfileCase &c : kProfile) {
+    if (c.set == nullptr) continue;
+    EXPECT_EQ(c.set("mallory", "x"), -52) << c.label;
+    EXPECT_EQ(c.set(nullptr, "x"), NAS_ERR_INVALID) << c.label;
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO WHERE FN = 'mallory'"), (Rows{{"0"}}));
+}
+
+TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
+  write("/etc/passwd",
+        "alice:x:500:100:Alice Liddell,Room 1:/share/homes/alice:/bin/sh\n"
+        "dom1:x:1000:100:pdc:/tmp:/bin/false\n"
+        "dom2:x:1001:100:both:/tmp:/bin/false\n"
+        "plain:x:1002:100::/tmp:/bin/false\n");
+  using Getter = int (*)(const char *, char *, int);
+  struct Case {
+    const char *label;
+    Getter get;
+    const char *user;
+    int size;
+    int expected;
+    const char *text;  // null: buffer untouched
+  };
+  const Case cases[] = {
+      {"full name", Get_System_User_Full_Name, "alice", 64, NAS_OK, "Alice Liddell"},
+      {"full name, other case", Get_System_User_Full_Name, "ALICE", 64, NAS_OK, "Alice Liddell"},
+      {"full name cut", Get_System_User_Full_Name, "alice", 6, NAS_OK, "Alice"},
+      {"domain origin pdc", Get_System_User_Full_Name, "dom1", 64, NAS_OK, ""},
+      {"domain origin both", Get_System_User_Full_Name, "dom2", 64, NAS_OK, ""},
+      {"empty comment", Get_System_User_Full_Name, "plain", 64, NAS_OK, ""},
+      {"email", Get_System_User_Email, "alice", 64, NAS_OK, ""},
+      {"description", Get_System_User_Description, "alice", 64, NAS_OK, ""},
+      {"unknown user", Get_System_User_Full_Name, "mallory", 64, NAS_ERR_NO_USER, nullptr},
+      {"unknown user email", Get_System_User_Email, "mallory", 64, NAS_ERR_NO_USER, nullptr},
+      {"size 0", Get_System_User_Full_Name, "alice", 0, NAS_ERR_BAD_ARG, nullptr},
+      {"null user", Get_System_User_Full_Name, nullptr, 64, NAS_ERR_BAD_ARG, nullptr},
+  };
+  for (const Case &c : cases) {
+    char buf[64] = "untouched";
+    EXPECT_EQ(c.get(c.user, buf, c.size), c.expected) << c.label;
+    EXPECT_STREQ(buf, c.text != nullptr ? c.text : "untouched") << c.label;
+  }
+  char buf[8];
+  EXPECT_EQ(Get_System_User_Full_Name("alice", nullptr, 8), NAS_ERR_BAD_ARG);
+  ASSERT_EQ(::unlink(host("/etc/passwd").c_str()), 0);
+  EXPECT_EQ(Get_System_User_Full_Name("alice", buf, sizeof buf), NAS_ERR_FAIL);
+}
+
+TEST_F(UserGroupDbTest, ManyWritersAtOnce) {
+  constexpr int kProcesses = 8;
+  constexpr int kRowsEach = 200;
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char c;
+      (void)!::read(start[0], &c, 1);  // everyone starts when the pipe closes
+      for (int i = 0; i < kRowsEach; ++i) {
+        Record r(1, "w" + std::to_string(p) + "_" + std::to_string(i), 10000 + p * kRowsEach + i);
+        const int rc = User_Group_DB_Add_Info(r.ptr());
+        if (rc != NAS_OK) ::_exit(-rc);  // the code, for the parent to report
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(-WEXITSTATUS(status), NAS_OK) << "a writer failed with this code";
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO WHERE FN LIKE 'w%'"),
+            (Rows{{std::to_string(kProcesses * kRowsEach)}}));
+  EXPECT_EQ(rows("SELECT COUNT(DISTINCT uid) FROM USER_INFO WHERE FN LIKE 'w%'"),
+            (Rows{{std::to_string(kProcesses * kRowsEach)}}));
+}
+
+}  // namespace
+}  // namespace nas::testing

@@ -1,0 +1,40 @@
+// A database file built under a temporary name beside its final one, so
+// that it appears complete or not at all.
+#pragma once
+
+#include <string>
+
+#include "frame/status.h"
+
+namespace nas::userdb {
+
+class PendingDatabase {
+ public:
+  // Creates an empty temporary file in the folder of `final_path`.
+  // NAS_ERR_DB when it cannot be created.
+  static Result<PendingDatabase> create(const std::string &final_path);
+
+  PendingDatabase(PendingDatabase &&other) noexcept;
+  PendingDatabase &operator=(PendingDatabase &&) = delete;
+  PendingDatabase(const PendingDatabase &) = delete;
+  PendingDatabase &operator=(const PendingDatabase &) = delete;
+  // Removes the temporary unless it was published.
+  ~PendingDatabase();
+
+  const std::string &path() const { return temp_path_; }
+
+  // Gives the finished file its final name, never replacing a file that
+  // appeared there meanwhile (that one is kept and ours dropped).
+  // NAS_ERR_DB when the name cannot be made.
+  Status publish();
+
+ private:
+  PendingDatabase(std::string final_path, std::string temp_path)
+      : final_path_(std::move(final_path)), temp_path_(std::move(temp_path)) {}
+  void discard();
+
+  std::string final_path_;
+  std::string temp_path_;
+};
+
+}  // namespace nas::userdb

@@ -1,0 +1,120 @@
+#include "userdb/user_group_db.h"
+
+#include <sys/stat.h>
+
+#include <new>
+
+#include "accounts/ids.h"
+#include "accounts/local_accounts.h"
+#include "accounts/names.h"
+#include "accounts/system_db.h"
+#include "frame/appliance_root.h"
+#include "frame/buffer.h"
+#include "frame/paths.h"
+#include "userdb/address_book.h"
+#include "userdb/gecos.h"
+#include "userdb/pending_database.h"
+#include "userdb/record.h"
+#include "userdb/schema.h"
+#include "userdb/sqlite_db.h"
+
+namespace nas::userdb {
+
+namespace {
+
+// Profile texts of a new database are read into buffers of this size.
+constexpr std::size_t kProfileTextSize = 80;
+// Higher uids are directory and domain accounts, which get no row.
+constexpr std::uint32_t kLastListedUid = 99999;
+
+std::string bounded(std::string_view text) {
+  char buf[kProfileTextSize];
+  frame::copy_to_buffer(text, buf, sizeof buf);
+  return buf;
+}
+
+// Owns the heap fields of a record that is reused row after row.
+class ScratchRecord {
+ public:
+  ScratchRecord() { init_record(info); }
+  ~ScratchRecord() { free_record(info); }
+  ScratchRecord(const ScratchRecord &) = delete;
+  ScratchRecord &operator=(const ScratchRecord &) = delete;
+
+  void set(char *Address_Book_Info::*field, const std::string &text) {
+    info.*field = copy_text(info.*field, text.c_str());
+    if (info.*field == nullptr) throw std::bad_alloc();
+  }
+  Address_Book_Info info{};
+};
+
+// One row per listed user and group. Rows are inserted in the caller's
+// transaction; a row that fails is left out and the others still go in
+// (the commit decides whether any of it is kept). An account file that
+// cannot be read leaves its table empty.
+void fill_accounts(const Database &db) {
+  ScratchRecord user;
+  user.info.type = kUserType;
+  (void)accounts::for_each_system_user([&](const accounts::UserRecord &u) {
+    if (u.uid > kLastListedUid || accounts::is_hidden_uid(u.uid)) return;
+    user.info.uid = u.uid;
+    user.set(&Address_Book_Info::FN, u.name);
+    user.set(&Address_Book_Info::N, bounded(gecos_item(u.comment, GecosItem::kFullName)));
+    user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)));
+    user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)));
+    fill_null_fields(user.info);
+    (void)insert_record(db, "USER_INFO", user.info);
+  });
+  ScratchRecord group;
+  group.info.type = kGroupType;
+  (void)accounts::for_each_local_group([&](const accounts::GroupRecord &g) {
+    if (accounts::is_hidden_gid(g.gid)) return;
+    group.info.uid = g.gid;
+    group.set(&Address_Book_Info::FN, g.name);
+    fill_null_fields(group.info);
+    (void)insert_record(db, "GROUP_INFO", group.info);
+  });
+}
+
+}  // namespace
+
+std::string user_group_db_path() { return frame::host_path(paths::kUserGroupDb); }
+
+Status init_user_group_db() {
+  const std::string path = user_group_db_path();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return Status::ok();
+
+  auto pending = PendingDatabase::create(path);
+  if (!pending) return pending.status();
+  {
+    auto db = Database::open(pending->path(), OpenMode::kExisting);
+    if (!db) return db.status();
+    if (db->exec("BEGIN") != SQLITE_OK) return Status(NAS_ERR_DB);
+    // Without the tables the version row fails, and that is the result.
+    (void)db->exec(create_schema_sql().c_str());
+    NAS_RETURN_IF_ERROR(insert_version_row(*db));
+    fill_accounts(*db);
+    if (db->exec("COMMIT") != SQLITE_OK) return Status(NAS_ERR_DB_INSERT);
+  }
+  return pending->publish();
+}
+
+Status add_account(Address_Book_Info &record) {
+  fill_null_fields(record);
+  if (record.uid < 0) {
+    Result<int> id = Status(NAS_ERR_NO_ID);
+    if (record.type == kUserType) {
+      id = accounts::system_user_id(record.FN);
+    } else if (record.type == kGroupType) {
+      id = accounts::system_group_id(record.FN);
+    } else {
+      return Status(NAS_ERR_OUT_OF_RANGE);
+    }
+    if (!id || *id < 0) return Status(kNoAccountId);
+    record.uid = *id;
+  }
+  return add_record(user_group_db_path(), record);
+}
+
+}  // namespace nas::userdb

@@ -1,0 +1,26 @@
+// The user and group database, /etc/config/user_group.db: created from the
+// account files on first use, one row per visible user and group.
+#pragma once
+
+#include <kelvix/userdb.h>
+
+#include <string>
+
+#include "frame/status.h"
+
+namespace nas::userdb {
+
+// -52: no system id for the name of a record to add (the number the result
+// table gives NAS_ERR_PASSWORD_EXPIRED; the database's callers know it so).
+inline constexpr int kNoAccountId = NAS_ERR_PASSWORD_EXPIRED;
+
+// The host path of the database.
+std::string user_group_db_path();
+
+// Creates and fills the database unless a file (or link) is there already.
+Status init_user_group_db();
+
+// Adds `record`, looking up a negative uid from its name first.
+Status add_account(Address_Book_Info &record);
+
+}  // namespace nas::userdb
