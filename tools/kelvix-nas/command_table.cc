@@ -8,6 +8,7 @@ std::vector<std::span<const Command>> all_commands() {
       volume_commands(),
       conf_commands(),
       accounts_commands(),
+      userdb_commands(),
   };
 }
 
