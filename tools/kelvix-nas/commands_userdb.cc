@@ -160,9 +160,15 @@ int cmd_delete(const Invocation &in, Json &reply) {
   return NAS_OK;
 }
 
+// A listed row: id, uid and FN always, the other columns when they hold
+// something (get shows a whole row).
 int add_row(void *arg, int columns, char **values, char **names) {
   Json row = Json::object();
-  for (int c = 0; c < columns; ++c) row.set(names[c], values[c] != nullptr ? Json(values[c]) : Json());
+  for (int c = 0; c < columns; ++c) {
+    const bool key = c < 3;
+    if (!key && values[c] != nullptr && values[c][0] == '\0') continue;
+    row.set(names[c], values[c] != nullptr ? Json(values[c]) : Json());
+  }
   static_cast<Json *>(arg)->push(std::move(row));
   return 0;
 }
