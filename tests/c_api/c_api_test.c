@@ -1,11 +1,16 @@
 /* Built as C99: every public header compiles as C, and the library's C
  * interface links and answers from a C program. */
+#define _POSIX_C_SOURCE 200809L
 #include "all_headers.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
+
+static int check_userdb(void);
 
 #define CHECK(cond)                                                 \
   do {                                                              \
@@ -45,6 +50,35 @@ int main(void) {
   CHECK(Get_Exact_System_User_Name(user) == NAS_OK && strcmp(user, "root") == 0);
   CHECK(Get_System_User_ID("root") == 0 && Is_LDAP_Enable() == 0);
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
+  check_userdb();
   if (failures == 0) printf("c_api: all checks passed\n");
   return failures == 0 ? 0 : 1;
+}
+
+/* A record through a database of the shared layout, from C. */
+static int check_userdb(void) {
+  char path[64];
+  char journal[80];
+  Address_Book_Info record;
+  Address_Book_Info found;
+  snprintf(path, sizeof path, "/tmp/kelvix-c-api-%ld.db", (long)getpid());
+  snprintf(journal, sizeof journal, "%s-journal", path);
+  remove(path);
+  CHECK(Address_Book_DB_Create_Tbl(path) == 0);
+  CHECK(Init_Address_Book_Info(&record) == &record);
+  record.type = 1;
+  record.uid = 5;
+  record.FN = Address_Book_DB_Copy(record.FN, "c'user");
+  CHECK(Address_Book_Add_Info(path, &record) == 0);
+  CHECK(Free_Address_Book_Info(&record) == 0);
+  Init_Address_Book_Info(&found);
+  CHECK(Address_Book_Query_By_Name(path, "c'user", 1, &found) == 0);
+  CHECK(found.uid == 5 && found.type == 1 && strcmp(found.FN, "c'user") == 0 && found.N[0] == '\0');
+  Free_Address_Book_Info(&found);
+  CHECK(Address_Book_Query_Count(path, 1, 0, 0, 0) == 1);
+  CHECK(Address_Book_Query_By_Name(path, "nobody", 3, &found) == NAS_ERR_OUT_OF_RANGE);
+  CHECK(Check_Address_Book_DB(path) == NAS_ERR_FAIL);
+  remove(path);
+  remove(journal);
+  return 0;
 }
