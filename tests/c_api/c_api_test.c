@@ -10,7 +10,7 @@
 
 static int failures = 0;
 
-static int check_userdb(void);
+static void check_userdb(void);
 
 #define CHECK(cond)                                                 \
   do {                                                              \
@@ -56,7 +56,7 @@ int main(void) {
 }
 
 /* A record through a database of the shared layout, from C. */
-static int check_userdb(void) {
+static void check_userdb(void) {
   char path[64];
   char journal[80];
   Address_Book_Info record;
@@ -80,5 +80,4 @@ static int check_userdb(void) {
   CHECK(Check_Address_Book_DB(path) == NAS_ERR_FAIL);
   remove(path);
   remove(journal);
-  return 0;
 }
