@@ -31,7 +31,7 @@ class AddressBookTest : public SandboxTest {
 
   void add_users(int n) {
     for (int i = 0; i < n; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "u%02d", i);
       ASSERT_EQ(add(1, name, 1000 + i), NAS_OK) << name;
     }

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "frame/paths.h"
 #include "tools/kelvix-nas/cli.h"
 
 namespace nas::cli {
 
 namespace {
-
-constexpr char kDatabase[] = "/etc/config/user_group.db";
 
 struct FieldName {
   const char *name;
@@ -102,7 +101,7 @@ int parse_range(const Invocation &in, int &start, int &end) {
 int cmd_init(const Invocation &, Json &reply) {
   const int rc = Init_User_Group_DB();
   if (rc != NAS_OK) return rc;
-  reply.set("database", kDatabase);
+  reply.set("database", paths::kUserGroupDb);
   const int users = User_Group_DB_Query_Count(1, 0, 0, 0);
   const int groups = User_Group_DB_Query_Count(2, 0, 0, 0);
   if (users < 0) return users;
