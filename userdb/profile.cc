@@ -1,7 +1,5 @@
 #include "userdb/profile.h"
 
-#include <new>
-
 #include "frame/buffer.h"
 #include "userdb/address_book.h"
 #include "userdb/record.h"
@@ -9,25 +7,6 @@
 #include "userdb/user_group_db.h"
 
 namespace nas::userdb {
-
-namespace {
-
-class OwnedRecord {
- public:
-  OwnedRecord() { init_record(info); }
-  ~OwnedRecord() { free_record(info); }
-  OwnedRecord(const OwnedRecord &) = delete;
-  OwnedRecord &operator=(const OwnedRecord &) = delete;
-
-  // Stores a copy of `text`; a null text leaves the field null.
-  void set(ProfileField field, const char *text) {
-    info.*field = copy_text(info.*field, text);
-    if (info.*field == nullptr && text != nullptr) throw std::bad_alloc();
-  }
-  Address_Book_Info info{};
-};
-
-}  // namespace
 
 Status set_profile_item(const char *user, ProfileField field, const char *value) {
   OwnedRecord record;

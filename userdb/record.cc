@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace nas::userdb {
 
@@ -66,6 +67,11 @@ char *copy_text(char *old, const char *text) {
   }
   if (copy != nullptr) std::memcpy(copy, text, size);
   return copy;
+}
+
+void OwnedRecord::set(char *Address_Book_Info::*field, const char *text) {
+  info.*field = copy_text(info.*field, text);
+  if (info.*field == nullptr && text != nullptr) throw std::bad_alloc();
 }
 
 }  // namespace nas::userdb

@@ -30,4 +30,19 @@ void free_record(Address_Book_Info &record);
 // text). Null for a null text or when memory runs out.
 char *copy_text(char *old, const char *text);
 
+// A record that frees its heap fields when it goes.
+class OwnedRecord {
+ public:
+  OwnedRecord() { init_record(info); }
+  ~OwnedRecord() { free_record(info); }
+  OwnedRecord(const OwnedRecord &) = delete;
+  OwnedRecord &operator=(const OwnedRecord &) = delete;
+
+  // Stores a copy of `text` in `field` by the copy rule (a null text makes
+  // it null). std::bad_alloc when memory runs out.
+  void set(char *Address_Book_Info::*field, const char *text);
+
+  Address_Book_Info info{};
+};
+
 }  // namespace nas::userdb

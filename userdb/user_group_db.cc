@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <new>
 
 #include "accounts/ids.h"
 #include "accounts/local_accounts.h"
@@ -33,44 +32,29 @@ std::string bounded(std::string_view text) {
   return buf;
 }
 
-// Owns the heap fields of a record that is reused row after row.
-class ScratchRecord {
- public:
-  ScratchRecord() { init_record(info); }
-  ~ScratchRecord() { free_record(info); }
-  ScratchRecord(const ScratchRecord &) = delete;
-  ScratchRecord &operator=(const ScratchRecord &) = delete;
-
-  void set(char *Address_Book_Info::*field, const std::string &text) {
-    info.*field = copy_text(info.*field, text.c_str());
-    if (info.*field == nullptr) throw std::bad_alloc();
-  }
-  Address_Book_Info info{};
-};
-
 // One row per listed user and group. Rows are inserted in the caller's
 // transaction; a row that fails is left out and the others still go in
 // (the commit decides whether any of it is kept). An account file that
 // cannot be read leaves its table empty.
 void fill_accounts(const Database &db) {
-  ScratchRecord user;
+  OwnedRecord user;
   user.info.type = kUserType;
   (void)accounts::for_each_system_user([&](const accounts::UserRecord &u) {
     if (u.uid > kLastListedUid || accounts::is_hidden_uid(u.uid)) return;
     user.info.uid = u.uid;
-    user.set(&Address_Book_Info::FN, u.name);
-    user.set(&Address_Book_Info::N, bounded(gecos_item(u.comment, GecosItem::kFullName)));
-    user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)));
-    user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)));
+    user.set(&Address_Book_Info::FN, u.name.c_str());
+    user.set(&Address_Book_Info::N, bounded(gecos_item(u.comment, GecosItem::kFullName)).c_str());
+    user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)).c_str());
+    user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)).c_str());
     fill_null_fields(user.info);
     (void)insert_record(db, "USER_INFO", user.info);
   });
-  ScratchRecord group;
+  OwnedRecord group;
   group.info.type = kGroupType;
   (void)accounts::for_each_local_group([&](const accounts::GroupRecord &g) {
     if (accounts::is_hidden_gid(g.gid)) return;
     group.info.uid = g.gid;
-    group.set(&Address_Book_Info::FN, g.name);
+    group.set(&Address_Book_Info::FN, g.name.c_str());
     fill_null_fields(group.info);
     (void)insert_record(db, "GROUP_INFO", group.info);
   });
