@@ -3,6 +3,7 @@
 #include <kelvix/userdb.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -93,6 +94,7 @@ int parse_range(const Invocation &in, int &start, int &end) {
   long long s;
   long long e;
   if (in.args.size() != 3 || !parse_int(in.args[1], s) || !parse_int(in.args[2], e)) return NAS_ERR_BAD_ARG;
+  if (s < INT_MIN || s > INT_MAX || e < INT_MIN || e > INT_MAX) return NAS_ERR_BAD_ARG;
   start = static_cast<int>(s);
   end = static_cast<int>(e);
   return NAS_OK;
