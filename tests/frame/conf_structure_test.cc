@@ -24,12 +24,16 @@ using Layout = std::map<std::string, Fields>;
 constexpr char kFile[] = "/etc/config/smb.conf";
 constexpr char kTestparm[] = "/usr/bin/testparm";
 
-std::string random_text(std::mt19937 &rng, std::size_t max_len) {
-  static const std::string kAlphabet = std::string("[]=;#\\ \t\v\f\r\n\0aZ1%\"':,.@$\x01\x7f\xa0\xff", 30);
+// Random text over the bytes that matter to the grammar, and a few others.
+// Keys stay ASCII: Samba refuses a whole file whose "a:b" (parametric)
+// field name is not valid UTF-8, and smb.conf keys are the library's own.
+std::string random_text(std::mt19937 &rng, std::size_t max_len, bool ascii_only) {
+  static const char kChars[] = "[]=;#\\ \t\v\f\r\n\0aZ1%\"':,.@$\x01\x7f\xa0\xff";
+  const std::string alphabet(kChars, sizeof kChars - (ascii_only ? 3 : 1));
   std::uniform_int_distribution<std::size_t> len(0, max_len);
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string s(len(rng), ' ');
-  for (char &c : s) c = kAlphabet[pick(rng)];
+  for (char &c : s) c = alphabet[pick(rng)];
   return s;
 }
 
@@ -111,9 +115,9 @@ TEST_F(ConfStructure, NoAcceptedTextAddsASectionOrAField) {
                                    "a ] b", "%S", "comment\\", "\\[x"};
   std::vector<std::string> names = {"evil]\n[x", "a]", "[x", "x [y", ";x", "#x", "a\\", " \vpadded \f",
                                     "a=b", "%S"};
-  for (int i = 0; i < 300; ++i) values.push_back(random_text(rng, 14));
-  for (int i = 0; i < 150; ++i) keys.push_back(random_text(rng, 10));
-  for (int i = 0; i < 150; ++i) names.push_back(random_text(rng, 10));
+  for (int i = 0; i < 300; ++i) values.push_back(random_text(rng, 14, false));
+  for (int i = 0; i < 150; ++i) keys.push_back(random_text(rng, 10, true));
+  for (int i = 0; i < 150; ++i) names.push_back(random_text(rng, 10, false));
 
   int accepted = 0;
   int refused = 0;
@@ -154,7 +158,7 @@ TEST_F(ConfStructure, NoAcceptedTextAddsASectionOrAField) {
   std::set<std::string> written_sections;
   for (const auto &[section, fields] : expected_) {
     written_sections.insert(lowered(samba_blanks(section)));
-    for (const auto &kv : fields) written_keys.insert(lowered(kv.first));
+    for (const auto &kv : fields) written_keys.insert(lowered(samba_blanks(kv.first)));
   }
 
   std::istringstream lines(read(out));
