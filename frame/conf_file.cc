@@ -67,7 +67,10 @@ auto locked_read(std::string_view file, const Options &opt, Read &&read) -> decl
   NAS_RETURN_IF_ERROR(check_path(file));
   const std::string host = frame::host_path(file);
   FileLock lock;
-  if (opt.lock) {
+  // A file that does not exist has nothing to guard: reading it needs no
+  // lock, and taking one would leave a lock file beside every absent file.
+  // A writer that creates it meanwhile renames a whole file into place.
+  if (opt.lock && ::access(host.c_str(), F_OK) == 0) {
     auto taken = FileLock::acquire(host, LockMode::kShared);
     if (!taken) return taken.status();
     lock = std::move(*taken);

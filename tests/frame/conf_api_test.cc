@@ -89,6 +89,7 @@ TEST_F(ConfApi, GetFailuresLeaveTheBufferAlone) {
   }
   EXPECT_EQ(Conf_Get_Field(kFile, "Public", "path", nullptr, 8), NAS_ERR_BAD_ARG) << "null buffer with a size";
   EXPECT_FALSE(exists("/etc/config/none.conf")) << "a read creates no file";
+  EXPECT_FALSE(exists("/etc/config/none.conf.lckfile")) << "nor a lock file beside it";
 }
 
 TEST_F(ConfApi, UnreadableFileIsAnOpenError) {
