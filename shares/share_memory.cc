@@ -1,7 +1,11 @@
 #include "shares/share_memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -10,29 +14,35 @@ namespace nas::shares {
 
 namespace {
 
-constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
-constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kPooledBlocks = 64;  // at most 64 MiB kept for later chains
 
-// Blocks of all live arenas: begin -> (end, arena).
-struct Registry {
+static_assert(sizeof(SMB_SHARE_RECORD) <= kBlockSize && sizeof(SMB_USER_NODE) <= kBlockSize);
+
+// Heap nodes alive in the process. While there are none, a chain's lists
+// are all arena memory and are released without being walked.
+std::atomic<long> g_heap_nodes{0};
+
+// Blocks of live arenas (address -> arena) and the pool of unused blocks.
+struct Blocks {
   std::mutex mutex;
-  std::map<std::uintptr_t, std::pair<std::uintptr_t, ShareArena *>> blocks;
+  std::map<std::uintptr_t, ShareArena *> live;
+  std::vector<void *> pool;
 };
 
-Registry &registry() {
-  static Registry *r = new Registry;  // never destroyed: arenas may outlive static destruction
-  return *r;
+Blocks &blocks() {
+  static Blocks *b = new Blocks;  // never destroyed: chains may outlive static destruction
+  return *b;
 }
 
 ShareArena *arena_holding(const void *p) noexcept {
   const auto addr = reinterpret_cast<std::uintptr_t>(p);
-  Registry &r = registry();
-  std::lock_guard<std::mutex> hold(r.mutex);
-  auto it = r.blocks.upper_bound(addr);
-  if (it == r.blocks.begin()) return nullptr;
+  Blocks &b = blocks();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  auto it = b.live.upper_bound(addr);
+  if (it == b.live.begin()) return nullptr;
   --it;
-  return addr < it->second.first ? it->second.second : nullptr;
+  return addr - it->first < kBlockSize ? it->second : nullptr;
 }
 
 void release_owned_list(SMB_USER_NODE *list, const ShareArena *arena) noexcept {
@@ -45,86 +55,80 @@ void release_owned_list(SMB_USER_NODE *list, const ShareArena *arena) noexcept {
 
 }  // namespace
 
-ShareArena *ShareArena::create() noexcept {
-  auto *arena = new (std::nothrow) ShareArena;
-  if (arena != nullptr) arena->next_block_size_ = kFirstBlock;
-  return arena;
-}
+ShareArena *ShareArena::create() noexcept { return new (std::nothrow) ShareArena; }
 
 ShareArena::~ShareArena() {
-  Registry &r = registry();
-  {
-    std::lock_guard<std::mutex> hold(r.mutex);
-    for (const auto &[begin, end] : blocks_) r.blocks.erase(begin);
-  }
-  for (const auto &[begin, end] : blocks_) std::free(reinterpret_cast<void *>(begin));
-}
-
-void *ShareArena::allocate(std::size_t size) noexcept {
-  size = (size + kAlign - 1) & ~(kAlign - 1);
-  if (static_cast<std::size_t>(end_ - next_) < size) {
-    const std::size_t block_size = std::max(next_block_size_, size);
-    // calloc: fresh pages from the system arrive zeroed without a memset.
-    char *block = static_cast<char *>(std::calloc(1, block_size));
-    if (block == nullptr) return nullptr;
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::pair<std::uintptr_t, std::uintptr_t> range{begin, begin + block_size};
-    try {
-      blocks_.insert(std::upper_bound(blocks_.begin(), blocks_.end(), range), range);
-      Registry &r = registry();
-      std::lock_guard<std::mutex> hold(r.mutex);
-      r.blocks.emplace(begin, std::make_pair(range.second, this));
-    } catch (...) {
-      blocks_.erase(std::remove(blocks_.begin(), blocks_.end(), range), blocks_.end());
-      std::free(block);
-      return nullptr;
+  Blocks &b = blocks();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  for (std::uintptr_t addr : blocks_) {
+    b.live.erase(addr);
+    void *block = reinterpret_cast<void *>(addr);
+    if (b.pool.size() < kPooledBlocks && true) {
+      b.pool.push_back(block);  // capacity reserved when the block was taken
+    } else {
+      ::munmap(block, kBlockSize);
     }
-    next_ = block;
-    end_ = block + block_size;
-    next_block_size_ = std::min(next_block_size_ * 2, kLargestBlock);
   }
-  void *p = next_;
-  next_ += size;
-  return p;
 }
 
-SMB_SHARE_RECORD *ShareArena::new_record() noexcept {
-  return static_cast<SMB_SHARE_RECORD *>(allocate(sizeof(SMB_SHARE_RECORD)));
-}
-
-SMB_USER_NODE *ShareArena::new_node() noexcept {
-  return static_cast<SMB_USER_NODE *>(allocate(sizeof(SMB_USER_NODE)));
+void *ShareArena::allocate_in_new_block(std::size_t size) noexcept {
+  Blocks &b = blocks();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  void *block = nullptr;
+  try {
+    blocks_.reserve(blocks_.size() + 1);
+    b.pool.reserve(kPooledBlocks);  // so that the destructor's push_back cannot fail
+    if (!b.pool.empty()) {
+      block = b.pool.back();
+      b.pool.pop_back();
+    } else {
+      block = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return nullptr;
+    }
+    b.live.emplace(reinterpret_cast<std::uintptr_t>(block), this);
+  } catch (...) {
+    if (block != nullptr) ::munmap(block, kBlockSize);
+    return nullptr;
+  }
+  const auto addr = reinterpret_cast<std::uintptr_t>(block);
+  blocks_.insert(std::upper_bound(blocks_.begin(), blocks_.end(), addr), addr);  // capacity reserved
+  next_ = static_cast<char *>(block) + size;
+  end_ = static_cast<char *>(block) + kBlockSize;
+  return block;
 }
 
 bool ShareArena::contains(const void *p) const noexcept {
   const auto addr = reinterpret_cast<std::uintptr_t>(p);
-  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), addr,
-                             [](std::uintptr_t a, const auto &block) { return a < block.first; });
+  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), addr);
   if (it == blocks_.begin()) return false;
-  --it;
-  return addr < it->second;
+  return addr - *(it - 1) < kBlockSize;
 }
 
 SMB_USER_NODE *new_heap_node() noexcept {
-  return static_cast<SMB_USER_NODE *>(std::calloc(1, sizeof(SMB_USER_NODE)));
+  auto *node = static_cast<SMB_USER_NODE *>(std::calloc(1, sizeof(SMB_USER_NODE)));
+  if (node != nullptr) g_heap_nodes.fetch_add(1, std::memory_order_relaxed);
+  return node;
 }
 
 void release_node(SMB_USER_NODE *node) noexcept {
-  if (node != nullptr && arena_holding(node) == nullptr) std::free(node);
+  if (node == nullptr || arena_holding(node) != nullptr) return;
+  std::free(node);
+  g_heap_nodes.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void release_list(SMB_USER_NODE *list) noexcept { release_owned_list(list, nullptr); }
 
 void release_chain(SMB_SHARE_RECORD *chain) noexcept {
   ShareArena *arena = chain != nullptr ? arena_holding(chain) : nullptr;
+  const bool walk_lists = arena == nullptr || g_heap_nodes.load(std::memory_order_relaxed) > 0;
   while (chain != nullptr) {
     SMB_SHARE_RECORD *next = chain->next;
-    for (SMB_USER_NODE *list : {chain->invalid_users, chain->read_list, chain->write_list, chain->valid_users,
-                                chain->admin_users, chain->admin_only})
-      release_owned_list(list, arena);
-    if (arena == nullptr || !arena->contains(chain)) {
-      if (arena_holding(chain) == nullptr) std::free(chain);
+    if (walk_lists) {
+      for (SMB_USER_NODE *list : {chain->invalid_users, chain->read_list, chain->write_list, chain->valid_users,
+                                  chain->admin_users, chain->admin_only})
+        release_owned_list(list, arena);
     }
+    if ((arena == nullptr || !arena->contains(chain)) && arena_holding(chain) == nullptr) std::free(chain);
     chain = next;
   }
   delete arena;

@@ -30,15 +30,20 @@ void set_list(SMB_USER_NODE *&list, std::string_view trimmed_line, ShareArena &a
   list = nullptr;
   SMB_USER_NODE **tail = &list;
   std::string_view rest = list_value(trimmed_line);
-  char entry[SMB_USER_ENTRY_SIZE];
-  for (std::ptrdiff_t len; (len = next_list_entry(rest, entry, sizeof entry)) >= 0;) {
+  // Entries are scanned straight into the next node; the node taken for
+  // what turns out to be no entry goes back.
+  SMB_USER_NODE *node = nullptr;
+  for (;;) {
+    if (node == nullptr && (node = arena.take_node()) == nullptr) return;
+    const std::ptrdiff_t len = next_list_entry(rest, node->name, sizeof node->name);
+    if (len < 0) break;
     if (len == 0) continue;
-    SMB_USER_NODE *node = arena.new_node();
-    if (node == nullptr) return;
-    std::memcpy(node->name, entry, static_cast<std::size_t>(len));
+    node->next = nullptr;
     *tail = node;
     tail = &node->next;
+    node = nullptr;
   }
+  arena.give_back(node);
 }
 
 void set_field(SMB_SHARE_RECORD &r, Field field, std::string_view line, ShareArena &arena) {

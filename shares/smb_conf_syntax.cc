@@ -119,21 +119,26 @@ std::string_view list_value(std::string_view trimmed_line) {
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {
   const char *p = rest.data();
   const char *const end = p + rest.size();
-  while (p < end && kListClasses[static_cast<unsigned char>(*p)] == 1) ++p;
+  auto cls = [](char c) { return kListClasses[static_cast<unsigned char>(c)]; };
+  while (p < end && cls(*p) == 1) ++p;
   if (p == end) {
     rest = {};
     return -1;
   }
+  // Scanning and copying in one pass: entries are short, and the copy
+  // goes straight into the node.
   std::size_t len = 0;
+  const std::size_t room = cap - 1;
   bool quoted = false;
   for (; p < end; ++p) {
-    const std::uint8_t cls = kListClasses[static_cast<unsigned char>(*p)];
-    if (cls == 2) {
+    const std::uint8_t c = cls(*p);
+    if (c == 2) {
       quoted = !quoted;
-      continue;
+    } else if (c == 0 || quoted) {
+      if (len < room) out[len++] = *p;
+    } else {
+      break;
     }
-    if (cls == 1 && !quoted) break;
-    if (len + 1 < cap) out[len++] = *p;
   }
   out[len] = '\0';
   rest = std::string_view(p, static_cast<std::size_t>(end - p));

@@ -21,10 +21,9 @@
  *   (nothing after " = " for an empty list) and copies every other line
  *   byte for byte. It adds no key and writes no other field.
  * - A chain and all its lists belong to whoever obtained it and are
- *   released with SMB_Free_Share_Info only. Records and nodes that come
- *   from the reader are carved from one allocation per chain; never pass
- *   them to free(). Nodes a caller allocates with malloc() and links into
- *   a list are released with the chain.
+ *   released with SMB_Free_Share_Info only. Records and nodes are carved
+ *   from one allocation per chain: never pass them to free(), and link into
+ *   a list only nodes that the library made.
  * - Writers of smb.conf exclude each other with an exclusive lock on the
  *   real path of smb.conf followed by ".lckfile", the lock the
  *   configuration-file service takes too. The reader takes no lock.
@@ -100,10 +99,11 @@ KELVIX_API SMB_SHARE_RECORD *SMB_Get_Share_Info(void);
  * Returns, when the file was replaced, the wait status of the flash-save
  * command (0 when it succeeded, 256 when it could not be run). Otherwise a
  * negative code and the file is untouched: NAS_ERR_OPEN (-3) when the lock
- * cannot be taken or smb.conf cannot be opened (also when it is missing),
- * NAS_ERR_READ (-4) when it cannot be read, NAS_ERR_INVALID (-11) when an
- * entry holds a CR, LF or double quote, NAS_ERR_FAIL (-1) when the new file
- * cannot be written, NAS_ERR_NO_MEMORY (-10).
+ * cannot be taken, smb.conf cannot be opened (also when it is missing) or
+ * the new file cannot be created, NAS_ERR_READ (-4) when smb.conf cannot be
+ * read, NAS_ERR_INVALID (-11) when an entry holds a CR, LF or double quote,
+ * NAS_ERR_FAIL (-1) when the new file cannot be written, NAS_ERR_NO_MEMORY
+ * (-10).
  */
 KELVIX_API int smb_write_info(const SMB_SHARE_RECORD *chain);
 
