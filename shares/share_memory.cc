@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,6 +22,24 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kPooledBlocks = 64;  // at most 64 MiB kept for later chains
 
 static_assert(sizeof(SMB_SHARE_RECORD) <= kBlockSize && sizeof(SMB_USER_NODE) <= kBlockSize);
+
+// Pooled blocks are poisoned under AddressSanitizer, so that a use after
+// SMB_Free_Share_Info is still caught although the memory stays mapped.
+void poison(void *block, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(block, size);
+#else
+  (void)block, (void)size;
+#endif
+}
+
+void unpoison(void *block, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+  (void)block, (void)size;
+#endif
+}
 
 // Heap nodes alive in the process. While there are none, a chain's lists
 // are all arena memory and are released without being walked.
@@ -63,7 +85,8 @@ ShareArena::~ShareArena() {
   for (std::uintptr_t addr : blocks_) {
     b.live.erase(addr);
     void *block = reinterpret_cast<void *>(addr);
-    if (b.pool.size() < kPooledBlocks && true) {
+    if (b.pool.size() < kPooledBlocks) {
+      poison(block, kBlockSize);
       b.pool.push_back(block);  // capacity reserved when the block was taken
     } else {
       ::munmap(block, kBlockSize);
@@ -81,6 +104,7 @@ void *ShareArena::allocate_in_new_block(std::size_t size) noexcept {
     if (!b.pool.empty()) {
       block = b.pool.back();
       b.pool.pop_back();
+      unpoison(block, kBlockSize);
     } else {
       block = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (block == MAP_FAILED) return nullptr;
