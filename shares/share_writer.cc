@@ -109,6 +109,9 @@ Result<int> write_share_chain(const SMB_SHARE_RECORD *chain) {
   std::string content;
   NAS_RETURN_IF_ERROR(render_share_lists(*text, chain, content));
   {
+    // Replacements by writers that died before their rename left
+    // temporaries; under the lock no live writer owns one.
+    frame::remove_stale_temporaries(lock->real_path());
     auto file = frame::AtomicFile::begin(lock->real_path());
     if (!file) return file.status();
     NAS_RETURN_IF_ERROR(file->write(content));
