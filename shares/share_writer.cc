@@ -52,23 +52,23 @@ class RecordsByName {
 
 }  // namespace
 
-Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, std::string &out) {
+Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out) {
   RecordsByName records(chain);
-  out.reserve(out.size() + text.size() + text.size() / 8);
   const SMB_SHARE_RECORD *current = nullptr;
   bool in_section = false;
   bool comment_seen = false;
   std::string_view section;
-  std::size_t copied_to = 0;  // text before this offset is in `out`
+  std::size_t copied_to = 0;  // text before this offset went out
+  std::string line;
 
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t eol = text.find('\n', pos);
     const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-    const Line line = classify_line(text.substr(pos, next - pos));
-    switch (line.kind) {
+    const Line parsed = classify_line(text.substr(pos, next - pos));
+    switch (parsed.kind) {
       case Line::kHeader:
-        in_section = !is_skipped_section(line.text);
-        section = line.text;
+        in_section = !is_skipped_section(parsed.text);
+        section = parsed.text;
         current = nullptr;
         comment_seen = false;
         break;
@@ -82,12 +82,13 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
         break;
       case Line::kKey:
         if (current != nullptr) {
-          if (const ListKey *key = list_key(line.field)) {
-            out.append(text.substr(copied_to, pos - copied_to));
-            out.append(key->key);
-            out.append(" = ");
-            NAS_RETURN_IF_ERROR(append_list_value(out, current->*(key->member)));
-            out.push_back('\n');
+          if (const ListKey *key = list_key(parsed.field)) {
+            line.assign(key->key);
+            line.append(" = ");
+            NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key->member)));
+            line.push_back('\n');
+            NAS_RETURN_IF_ERROR(out.write(text.substr(copied_to, pos - copied_to)));
+            NAS_RETURN_IF_ERROR(out.write(line));
             copied_to = next;
           }
         }
@@ -97,27 +98,30 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
     }
     pos = next;
   }
-  out.append(text.substr(copied_to));
-  return Status::ok();
+  return out.write(text.substr(copied_to));
 }
 
-Result<int> write_share_chain(const SMB_SHARE_RECORD *chain) {
+Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
   auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
   if (!lock) return lock.status();
   auto text = read_whole_file(lock->real_path());
   if (!text) return text.status();
-  std::string content;
-  NAS_RETURN_IF_ERROR(render_share_lists(*text, chain, content));
-  {
-    // Replacements by writers that died before their rename left
-    // temporaries; under the lock no live writer owns one.
-    frame::remove_stale_temporaries(lock->real_path());
-    auto file = frame::AtomicFile::begin(lock->real_path());
-    if (!file) return file.status();
-    NAS_RETURN_IF_ERROR(file->write(content));
-    NAS_RETURN_IF_ERROR(file->commit());
-  }
-  lock->release();
+  // Replacements by writers that died before their rename left
+  // temporaries; under the lock no live writer owns one.
+  frame::remove_stale_temporaries(lock->real_path());
+  auto file = frame::AtomicFile::begin(lock->real_path());
+  if (!file) return file.status();
+  struct FileSink : TextSink {
+    explicit FileSink(frame::AtomicFile &f) : file(f) {}
+    Status write(std::string_view piece) override { return file.write(piece); }
+    frame::AtomicFile &file;
+  } sink(*file);
+  NAS_RETURN_IF_ERROR(render_share_lists(*text, chain, sink));
+  return file->commit();
+}
+
+Result<int> write_share_chain(const SMB_SHARE_RECORD *chain) {
+  NAS_RETURN_IF_ERROR(replace_share_lists(chain));
   const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
   return status < 0 ? kNotRun : status;
 }

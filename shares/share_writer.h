@@ -10,14 +10,25 @@
 
 namespace nas::shares {
 
-// Appends to `out` the smb.conf text `text` with the list lines of every
+// Where the rewritten text goes, piece by piece.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual Status write(std::string_view piece) = 0;
+};
+
+// Writes the smb.conf text `text` to `out` with the list lines of every
 // listed section replaced by the lists of its record; all other lines are
-// copied byte for byte. NAS_ERR_INVALID (and `out` is unusable) when an
-// entry cannot be written in the list grammar.
-Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, std::string &out);
+// copied byte for byte. NAS_ERR_INVALID, and the output is incomplete, when
+// an entry cannot be written in the list grammar; a failure of `out` is
+// passed on.
+Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out);
 
 // Rewrites smb.conf under its lock with the lists of `chain`, atomically
-// and durably, then runs the flash-save command. The wait status of that
+// and durably. The code of the failed step, the file then untouched.
+Status replace_share_lists(const SMB_SHARE_RECORD *chain);
+
+// replace_share_lists, then the flash-save command. The wait status of that
 // command when the file was replaced (256 when it could not be started),
 // else the code of the failed step.
 Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);

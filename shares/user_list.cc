@@ -1,5 +1,8 @@
 #include "shares/user_list.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +12,15 @@
 namespace nas::shares {
 
 namespace {
+
+// The characters that end an entry's text (NUL) or may not be written in
+// it: a CR or LF would end the line, a double quote the quoted entry.
+constexpr std::array<std::uint8_t, 256> make_entry_stops() {
+  std::array<std::uint8_t, 256> stops{};
+  for (unsigned char c : std::string_view("\0\r\n\"", 4)) stops[c] = 1;
+  return stops;
+}
+constexpr std::array<std::uint8_t, 256> kEntryStop = make_entry_stops();
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -104,21 +116,37 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
   const std::size_t start = out.size();
   bool first = true;
   for (const SMB_USER_NODE *node = list; node != nullptr; node = node->next) {
-    std::string_view text = entry_text(*node);
-    if (text.empty()) continue;
-    if (text.find_first_of("\r\n\"") != std::string_view::npos) {
+    // The reader lays a list's nodes out one after the other: fetching
+    // the nodes a few places ahead turns the walk from one cache miss per
+    // link into a stream. (A prefetch of any address is harmless.)
+    const auto ahead = reinterpret_cast<std::uintptr_t>(node) + 4 * sizeof(SMB_USER_NODE);
+    __builtin_prefetch(reinterpret_cast<const void *>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void *>(ahead + offsetof(SMB_USER_NODE, next)));
+    // One pass finds the end of the entry and anything it must not hold.
+    const char *text = node->name;
+    std::size_t len = 0;
+    while (len < sizeof node->name && kEntryStop[static_cast<unsigned char>(text[len])] == 0) ++len;
+    if (len < sizeof node->name && text[len] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);
     }
-    if (!first) out.push_back(',');
+    if (len == 0) continue;
+    // ,@"group" or ,"user": at most four characters around the text.
+    std::size_t at = out.size();
+    out.resize(at + len + 4);
+    char *d = out.data();
+    if (!first) d[at++] = ',';
     first = false;
-    if (text.front() == '@') {
-      out.push_back('@');
-      text.remove_prefix(1);
+    if (text[0] == '@') {
+      d[at++] = '@';
+      ++text;
+      --len;
     }
-    out.push_back('"');
-    out.append(text);
-    out.push_back('"');
+    d[at++] = '"';
+    std::memcpy(d + at, text, len);
+    at += len;
+    d[at++] = '"';
+    out.resize(at);
   }
   return Status::ok();
 }
