@@ -3,15 +3,15 @@
 // The reader carves every record and list node of a chain from one arena: a
 // chain of thousands of shares holds tens of thousands of 264-byte nodes,
 // and a heap allocation each (or even the first touch of fresh pages) would
-// cost many times the reading of the file. An arena takes its blocks from a
-// small process-wide pool of blocks that earlier chains gave back; pooled
-// blocks are marked MADV_FREE, so the kernel may still reclaim them under
-// memory pressure.
+// cost many times the reading of the file. Arenas take their 1 MiB blocks
+// from a process-wide pool of the blocks that earlier chains gave back (at
+// most 64 MiB stay pooled; the rest is unmapped).
 //
-// Nodes that the list operations add later come from the heap one by one,
-// and callers may link in nodes of their own from malloc(). The blocks of
-// every live arena are registered, so that releasing a node or a record can
-// tell arena memory (released with its arena) from heap memory (freed).
+// Nodes that the list operations add later come from the heap one by one.
+// The blocks of every live arena are registered, so that releasing a node
+// or a record can tell arena memory (released with its arena) from heap
+// memory (freed). An arena belongs to the chain whose head it holds:
+// release_chain finds it by that address.
 #pragma once
 
 #include <kelvix/share_record.h>

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
 
 #include "frame/buffer.h"
 #include "frame/unique_fd.h"
@@ -73,7 +73,7 @@ void set_field(SMB_SHARE_RECORD &r, Field field, std::string_view line, ShareAre
 }  // namespace
 
 SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
-  ShareArena *arena = ShareArena::create();
+  std::unique_ptr<ShareArena> arena(ShareArena::create());
   if (arena == nullptr) return nullptr;
   SMB_SHARE_RECORD *head = nullptr;
   SMB_SHARE_RECORD **tail = &head;
@@ -117,7 +117,8 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
         break;
     }
   }
-  if (head == nullptr) delete arena;
+  // From here the chain owns its arena (release_chain finds it by the head).
+  if (head != nullptr) (void)arena.release();
   return head;
 }
 
