@@ -1,12 +1,9 @@
 // C interface of the share records.
 #include <kelvix/share_record.h>
 
-#include "frame/appliance_root.h"
 #include "frame/c_api.h"
-#include "frame/paths.h"
 #include "shares/share_edit.h"
 #include "shares/share_memory.h"
-#include "shares/share_reader.h"
 #include "shares/share_writer.h"
 #include "shares/user_list.h"
 
@@ -17,7 +14,7 @@ extern "C" {
 SMB_SHARE_RECORD *SMB_Get_Share_Info(void) {
   SMB_SHARE_RECORD *chain = nullptr;
   (void)guarded([&] {
-    chain = nas::shares::read_share_chain(nas::frame::host_path(nas::paths::kSmbConf));
+    chain = nas::shares::load_share_chain().release();
     return 0;
   });
   return chain;
