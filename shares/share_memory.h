@@ -75,7 +75,7 @@ class ShareArena {
   ShareArena() = default;
 
   static constexpr std::size_t kAlign = alignof(std::max_align_t);
-  static constexpr std::size_t kPrefetchNodes = 8;
+  static constexpr std::size_t kPrefetchNodes = 16;
   static_assert(sizeof(SMB_SHARE_RECORD) % kAlign == 0 && sizeof(SMB_USER_NODE) % kAlign == 0);
 
   void *allocate(std::size_t size) noexcept {
