@@ -13,7 +13,9 @@
 //   testparm       testparm -s FILE, a process
 //   configparser   Python's configparser reading the file, timed inside
 //                  one Python process
-// Ratios are printed at the end. Run: build/bench/shares_bench
+// Each time is the median of its repetitions; ratios are printed at the
+// end. Run: build/bench/shares_bench (files go under $TMPDIR, default /tmp,
+// whose file system decides the fsync costs).
 #include <kelvix/share_record.h>
 
 #include <benchmark/benchmark.h>
@@ -148,13 +150,17 @@ void bm_configparser(benchmark::State &state, const Case *c) {
   }
 }
 
-// Keeps the real time per iteration of every run, by name.
+// Keeps, by benchmark, the median real time per iteration of its
+// repetitions (or the one run's time).
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+    for (const Run &r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
         ms[r.run_name.function_name] = r.GetAdjustedRealTime();  // every run is in ms
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
@@ -183,18 +189,16 @@ int main(int argc, char **argv) {
   }
   for (const Case &c : cases) {
     const Case *p = &c;
-    benchmark::RegisterBenchmark(("fgets/" + c.label).c_str(), bm_fgets, p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("read/" + c.label).c_str(), bm_read, p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("copy/" + c.label).c_str(), bm_copy, p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("rewrite/" + c.label).c_str(), bm_rewrite, p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("write/" + c.label).c_str(), bm_write, p)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("testparm/" + c.label).c_str(), bm_testparm, p)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark(("configparser/" + c.label).c_str(), bm_configparser, p)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(1);
+    auto add = [&](const char *what, void (*fn)(benchmark::State &, const Case *)) -> benchmark::internal::Benchmark * {
+      return benchmark::RegisterBenchmark((std::string(what) + "/" + c.label).c_str(), fn, p)
+          ->Unit(benchmark::kMillisecond);
+    };
+    using Fn = void (*)(benchmark::State &, const Case *);
+    const std::pair<const char *, Fn> timed[] = {
+        {"fgets", bm_fgets}, {"read", bm_read}, {"copy", bm_copy}, {"rewrite", bm_rewrite}, {"write", bm_write}};
+    for (const auto &[what, fn] : timed) add(what, fn)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("testparm", bm_testparm)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    add("configparser", bm_configparser)->UseManualTime()->Iterations(1);
   }
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
