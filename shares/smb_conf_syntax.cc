@@ -89,8 +89,10 @@ Line classify_line(std::string_view raw) {
     line.kind = Line::kComment;
     return line;
   }
+  // Every prefix is at least four characters and every line here at least
+  // three: the first two characters rule out most prefixes cheaply.
   for (const KeyPrefix &k : kKeyPrefixes) {
-    if (t.front() == k.prefix.front() && t.starts_with(k.prefix)) {
+    if (t[0] == k.prefix[0] && t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
       line.kind = Line::kKey;
       line.field = k.field;
       return line;
