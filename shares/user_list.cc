@@ -114,6 +114,12 @@ void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_v
 
 Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
   const std::size_t start = out.size();
+  // Entries are copied through a local buffer in one pass each: a list may
+  // hold thousands of short entries, and a string operation per piece
+  // would cost more than the copying.
+  constexpr std::size_t kMostPerEntry = sizeof(SMB_USER_NODE::name) + 4;  // ,@"..."
+  char buf[16384];
+  std::size_t used = 0;
   bool first = true;
   for (const SMB_USER_NODE *node = list; node != nullptr; node = node->next) {
     // The reader lays a list's nodes out one after the other: fetching
@@ -122,32 +128,32 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
     const auto ahead = reinterpret_cast<std::uintptr_t>(node) + 4 * sizeof(SMB_USER_NODE);
     __builtin_prefetch(reinterpret_cast<const void *>(ahead));
     __builtin_prefetch(reinterpret_cast<const void *>(ahead + offsetof(SMB_USER_NODE, next)));
-    // One pass finds the end of the entry and anything it must not hold.
+
     const char *text = node->name;
-    std::size_t len = 0;
-    while (len < sizeof node->name && kEntryStop[static_cast<unsigned char>(text[len])] == 0) ++len;
-    if (len < sizeof node->name && text[len] != '\0') {
+    if (text[0] == '\0') continue;  // an empty entry is left out
+    if (used + kMostPerEntry > sizeof buf) {
+      out.append(buf, used);
+      used = 0;
+    }
+    char *d = buf + used;
+    std::size_t w = 0;
+    if (!first) d[w++] = ',';
+    std::size_t i = 0;
+    if (text[0] == '@') {
+      d[w++] = '@';
+      i = 1;
+    }
+    d[w++] = '"';
+    for (; i < sizeof node->name && kEntryStop[static_cast<unsigned char>(text[i])] == 0; ++i) d[w++] = text[i];
+    if (i < sizeof node->name && text[i] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);
     }
-    if (len == 0) continue;
-    // ,@"group" or ,"user": at most four characters around the text.
-    std::size_t at = out.size();
-    out.resize(at + len + 4);
-    char *d = out.data();
-    if (!first) d[at++] = ',';
+    d[w++] = '"';
+    used += w;
     first = false;
-    if (text[0] == '@') {
-      d[at++] = '@';
-      ++text;
-      --len;
-    }
-    d[at++] = '"';
-    std::memcpy(d + at, text, len);
-    at += len;
-    d[at++] = '"';
-    out.resize(at);
   }
+  out.append(buf, used);
   return Status::ok();
 }
 
