@@ -33,6 +33,7 @@ inline constexpr char kUserGroupDb[] = "/etc/config/user_group.db";
 inline constexpr char kLogDir[] = "/var/log/kelvix_nas";
 inline constexpr char kEventLog[] = "/var/log/kelvix_nas/event.log";
 inline constexpr char kStorageLog[] = "/var/log/kelvix_nas/storage.log";
+inline constexpr char kServicesLog[] = "/var/log/kelvix_nas/services.log";
 
 // Kernel and mount tables.
 inline constexpr char kProcMounts[] = "/proc/mounts";
@@ -47,5 +48,9 @@ inline constexpr char kDevDir[] = "/dev";
 inline constexpr char kShell[] = "/bin/sh";
 inline constexpr char kInitDisk[] = "/etc/init.d/init_disk.sh";
 inline constexpr char kWbinfo[] = "/usr/bin/wbinfo";
+inline constexpr char kAfpScript[] = "/etc/init.d/atalk.sh";
+inline constexpr char kFtpScript[] = "/etc/init.d/ftp.sh";
+// Samba's control tool: the appliance's own build first, then a system one.
+inline constexpr const char *kSmbcontrol[] = {"/usr/local/samba/bin/smbcontrol", "/usr/bin/smbcontrol"};
 
 }  // namespace nas::paths

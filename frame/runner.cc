@@ -143,10 +143,13 @@ int run_program(const RunRequest &rq) {
   const std::string program = host_path(rq.program);
   if (t) std::fflush(t);  // the child must not inherit unwritten trace text
 
-  const pid_t pid = ::fork();
+  // vfork, not fork: a caller may hold a large heap (a chain of thousands
+  // of shares), whose page tables fork would copy only for exec to drop
+  // them, at several milliseconds a run. The child only calls dup2, execv
+  // and _exit, all that vfork allows.
+  const pid_t pid = ::vfork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
     if (::dup2(out_w.get(), STDOUT_FILENO) < 0 || ::dup2(err_w.get(), STDERR_FILENO) < 0) ::_exit(1);
     if (in_child && ::dup2(in_child.get(), STDIN_FILENO) < 0) ::_exit(1);
     ::execv(program.c_str(), rq.argv);

@@ -49,6 +49,16 @@ int main(void) {
   CHECK(Is_Reserved_User("ADMIN") == 1 && Is_Hidden_User_By_Uid(65534) == 1 && Is_Hidden_User_By_Uid(0) == 0);
   CHECK(Get_Exact_System_User_Name(user) == NAS_OK && strcmp(user, "root") == 0);
   CHECK(Get_System_User_ID("root") == 0 && Is_LDAP_Enable() == 0);
+  {
+    SMB_SHARE_RECORD *slot = NULL;
+    SMB_USER_NODE node;
+    memset(&node, 0, sizeof node);
+    strcpy(node.name, "alice");
+    CHECK(sizeof node.name == 264 && sizeof slot->name == 65 && sizeof slot->snapsync_alais == 32);
+    CHECK(Open_SMB(NULL) == NAS_ERR_BAD_ARG && Close_And_Sync_SMB(&slot, 0) == -1 && slot == NULL);
+    CHECK(Remove_User_From_List(&node, "Alice") == &node && Remove_User_From_Section(NULL, "alice") == NULL);
+    SMB_Free_Share_Info(NULL);
+  }
   CHECK(g_list_num == 0 && a_event.severity == 0 && log_file[0] == '\0');
   check_userdb();
   if (failures == 0) printf("c_api: all checks passed\n");

@@ -107,7 +107,7 @@ const std::vector<std::string> &recorded_tools() {
   static const std::vector<std::string> tools = {
       "/usr/bin/passwd",    "/usr/local/bin/chage", "/usr/local/samba/bin/smbpasswd",
       "/sbin/mount.ecryptfs", "/bin/umount",        "/usr/bin/crontab",
-      "/etc/init.d/init_disk.sh"};
+      "/etc/init.d/init_disk.sh", "/etc/init.d/atalk.sh", "/etc/init.d/ftp.sh"};
   return tools;
 }
 

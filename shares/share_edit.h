@@ -1,0 +1,44 @@
+// Edits of the share chain that the exported share-record calls make:
+// batched editing through a handle, and the whole-file user removals.
+#pragma once
+
+#include <kelvix/share_record.h>
+
+#include <memory>
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace nas::shares {
+
+struct ChainDeleter {
+  void operator()(SMB_SHARE_RECORD *chain) const;
+};
+using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainDeleter>;
+
+// The chain of /etc/config/smb.conf (null: no record).
+UniqueChain load_share_chain();
+
+// 0 with the chain in the empty slot; -1 when the slot is in use.
+int open_smb(SMB_SHARE_RECORD *&slot);
+
+// Writes the slot's chain, refreshes the services, frees the chain; -1 for
+// an empty slot, the writer's code when the file was not replaced, else 0.
+int close_and_sync_smb(SMB_SHARE_RECORD *&slot, bool refresh_ftp);
+
+// Removes every exact `name` from invalid users, read list, write list and
+// valid users of every record.
+void remove_user_from_section(SMB_SHARE_RECORD *chain, std::string_view name);
+
+// Reads, removes `name` as above, writes. 0 or the writer's code.
+int remove_user_from_section_ex(std::string_view name);
+
+// Removes the first `name` (quotes ignored, case ignored) from write list,
+// read list, valid users and invalid users of every record.
+void remove_user_group(SMB_SHARE_RECORD *chain, std::string_view name);
+
+// Keeps only the "guest", "everyone" and "admin" entries of invalid users,
+// read list and write list, and writes when there is a record.
+int reset_user_group();
+
+}  // namespace nas::shares

@@ -1,0 +1,155 @@
+#include "shares/share_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "frame/buffer.h"
+#include "frame/unique_fd.h"
+#include "shares/share_memory.h"
+#include "shares/smb_conf_syntax.h"
+
+namespace nas::shares {
+
+namespace {
+
+template <std::size_t N>
+void set_text(char (&field)[N], std::string_view trimmed_line) {
+  frame::copy_to_buffer(field_value(trimmed_line), field, N);
+}
+
+void set_flag(int32_t &field, std::string_view trimmed_line) { field = field_value(trimmed_line) == "yes" ? 1 : 0; }
+
+// Replaces a list of the record with the entries of the line. The nodes of
+// an earlier line of the same key came from this arena and are simply
+// dropped with it. Running out of memory ends the list where it is.
+void set_list(SMB_USER_NODE *&list, std::string_view trimmed_line, ShareArena &arena) {
+  list = nullptr;
+  SMB_USER_NODE **tail = &list;
+  std::string_view rest = list_value(trimmed_line);
+  // Entries are scanned straight into the next node; the node taken for
+  // what turns out to be no entry goes back.
+  SMB_USER_NODE *node = nullptr;
+  for (;;) {
+    if (node == nullptr && (node = arena.take_node()) == nullptr) return;
+    const std::ptrdiff_t len = next_list_entry(rest, node->name, sizeof node->name);
+    if (len < 0) break;
+    if (len == 0) continue;
+    node->next = nullptr;
+    *tail = node;
+    tail = &node->next;
+    node = nullptr;
+  }
+  arena.give_back(node);
+}
+
+void set_field(SMB_SHARE_RECORD &r, Field field, std::string_view line, ShareArena &arena) {
+  if (const ListKey *key = list_key(field)) {
+    set_list(r.*(key->member), line, arena);
+    return;
+  }
+  switch (field) {
+    case Field::kPath: set_text(r.path, line); break;
+    case Field::kBrowsable: set_flag(r.browsable, line); break;
+    case Field::kOplocks: set_flag(r.oplocks, line); break;
+    case Field::kFtpWriteOnly: set_flag(r.ftp_write_only, line); break;
+    case Field::kRecycleBinAdminOnly: set_flag(r.recycle_bin_admin_only, line); break;
+    case Field::kRecycleBin: set_flag(r.recycle_bin, line); break;
+    case Field::kVbox: set_flag(r.vbox, line); break;
+    case Field::kIsGx: set_flag(r.is_gx, line); break;
+    case Field::kEncryption: set_text(r.encryption, line); break;
+    case Field::kEncryptionStatus: set_text(r.encryption_status, line); break;
+    case Field::kSavekey: set_text(r.savekey, line); break;
+    case Field::kEncryptionTimestamp: set_text(r.encryption_timestamp, line); break;
+    case Field::kSnapsyncEnc: set_text(r.snapsync_enc, line); break;
+    case Field::kSnapsyncAlais: set_text(r.snapsync_alais, line); break;
+    default: break;  // the list fields, handled above
+  }
+}
+
+}  // namespace
+
+SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
+  std::unique_ptr<ShareArena> arena(ShareArena::create());
+  if (arena == nullptr) return nullptr;
+  SMB_SHARE_RECORD *head = nullptr;
+  SMB_SHARE_RECORD **tail = &head;
+  SMB_SHARE_RECORD *current = nullptr;  // the record of the section, once its "comment" came
+  bool in_section = false;
+  std::string_view section;
+
+  while (!text.empty()) {
+    const std::size_t eol = text.find('\n');
+    const std::string_view raw = text.substr(0, eol);
+    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+
+    const Line line = classify_line(raw);
+    switch (line.kind) {
+      case Line::kOther:
+        break;
+      case Line::kHeader:
+        in_section = !is_skipped_section(line.text);
+        section = line.text;
+        current = nullptr;
+        break;
+      case Line::kComment:
+        if (!in_section) break;
+        if (current == nullptr) {
+          current = arena->new_record();
+          if (current == nullptr) {
+            text = {};  // out of memory: the chain ends here
+            break;
+          }
+          frame::copy_to_buffer(section, current->name, sizeof current->name);
+          *tail = current;
+          tail = &current->next;
+        }
+        // A repeated "comment" line only changes the comment, as for Samba;
+        // a second record of the same section would let the writer put one
+        // record's lists over the other's lines.
+        set_text(current->comment, line.text);
+        break;
+      case Line::kKey:
+        if (current != nullptr) set_field(*current, line.field, line.text, *arena);
+        break;
+    }
+  }
+  // From here the chain owns its arena (release_chain finds it by the head).
+  if (head != nullptr) (void)arena.release();
+  return head;
+}
+
+Result<std::string> read_whole_file(const std::string &host_path) {
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return status_from_errno(errno, NAS_ERR_READ);
+  std::string content;
+  // One byte more than the size, so that a file that did not grow is known
+  // complete after a single read.
+  content.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == content.size()) content.resize(content.size() * 2);
+    const ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return status_from_errno(errno, NAS_ERR_READ);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  content.resize(used);
+  return content;
+}
+
+SMB_SHARE_RECORD *read_share_chain(const std::string &host_path) {
+  auto text = read_whole_file(host_path);
+  if (!text) return nullptr;
+  return parse_share_chain(*text);
+}
+
+}  // namespace nas::shares

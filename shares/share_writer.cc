@@ -1,0 +1,129 @@
+#include "shares/share_writer.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "frame/appliance_root.h"
+#include "frame/atomic_file.h"
+#include "frame/buffer.h"
+#include "frame/file_lock.h"
+#include "frame/paths.h"
+#include "frame/runner.h"
+#include "shares/share_reader.h"
+#include "shares/smb_conf_syntax.h"
+#include "shares/user_list.h"
+
+namespace nas::shares {
+
+namespace {
+
+constexpr char kFlashSaveArg[] = "update_flash_config";
+constexpr int kNotRun = 256;  // the runner's status for a program that could not run
+
+std::string_view record_name(const SMB_SHARE_RECORD &r) {
+  return {r.name, frame::bounded_length(r.name, sizeof r.name)};
+}
+
+// Hands out the records of each name in chain order: the k-th section of a
+// name that has a "comment" line gets the k-th record of that name, the
+// pairing the reader made.
+class RecordsByName {
+ public:
+  explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[record_name(*r)].list.push_back(r);
+  }
+
+  const SMB_SHARE_RECORD *take(std::string_view section) {
+    // The reader cut section names to the record's capacity.
+    section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);
+    auto it = by_name_.find(section);
+    if (it == by_name_.end() || it->second.next == it->second.list.size()) return nullptr;
+    return it->second.list[it->second.next++];
+  }
+
+ private:
+  struct Slot {
+    std::vector<const SMB_SHARE_RECORD *> list;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::string_view, Slot> by_name_;
+};
+
+}  // namespace
+
+Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out) {
+  RecordsByName records(chain);
+  const SMB_SHARE_RECORD *current = nullptr;
+  bool in_section = false;
+  bool comment_seen = false;
+  std::string_view section;
+  std::size_t copied_to = 0;  // text before this offset went out
+  std::string line;
+
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t eol = text.find('\n', pos);
+    const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+    const Line parsed = classify_line(text.substr(pos, next - pos));
+    switch (parsed.kind) {
+      case Line::kHeader:
+        in_section = !is_skipped_section(parsed.text);
+        section = parsed.text;
+        current = nullptr;
+        comment_seen = false;
+        break;
+      case Line::kComment:
+        // Only lines after the "comment" line reached the record, so only
+        // those are replaced.
+        if (in_section && !comment_seen) {
+          comment_seen = true;
+          current = records.take(section);
+        }
+        break;
+      case Line::kKey:
+        if (current != nullptr) {
+          if (const ListKey *key = list_key(parsed.field)) {
+            line.assign(key->key);
+            line.append(" = ");
+            NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key->member)));
+            line.push_back('\n');
+            NAS_RETURN_IF_ERROR(out.write(text.substr(copied_to, pos - copied_to)));
+            NAS_RETURN_IF_ERROR(out.write(line));
+            copied_to = next;
+          }
+        }
+        break;
+      case Line::kOther:
+        break;
+    }
+    pos = next;
+  }
+  return out.write(text.substr(copied_to));
+}
+
+Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
+  auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
+  if (!lock) return lock.status();
+  auto text = read_whole_file(lock->real_path());
+  if (!text) return text.status();
+  // Replacements by writers that died before their rename left
+  // temporaries; under the lock no live writer owns one.
+  frame::remove_stale_temporaries(lock->real_path());
+  auto file = frame::AtomicFile::begin(lock->real_path());
+  if (!file) return file.status();
+  struct FileSink : TextSink {
+    explicit FileSink(frame::AtomicFile &f) : file(f) {}
+    Status write(std::string_view piece) override { return file.write(piece); }
+    frame::AtomicFile &file;
+  } sink(*file);
+  NAS_RETURN_IF_ERROR(render_share_lists(*text, chain, sink));
+  return file->commit();
+}
+
+Result<int> write_share_chain(const SMB_SHARE_RECORD *chain) {
+  NAS_RETURN_IF_ERROR(replace_share_lists(chain));
+  const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
+  return status < 0 ? kNotRun : status;
+}
+
+}  // namespace nas::shares

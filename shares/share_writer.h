@@ -1,0 +1,36 @@
+// The share writer: the user lists of a chain put back into smb.conf.
+#pragma once
+
+#include <kelvix/share_record.h>
+
+#include <string>
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace nas::shares {
+
+// Where the rewritten text goes, piece by piece.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual Status write(std::string_view piece) = 0;
+};
+
+// Writes the smb.conf text `text` to `out` with the list lines of every
+// listed section replaced by the lists of its record; all other lines are
+// copied byte for byte. NAS_ERR_INVALID, and the output is incomplete, when
+// an entry cannot be written in the list grammar; a failure of `out` is
+// passed on.
+Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out);
+
+// Rewrites smb.conf under its lock with the lists of `chain`, atomically
+// and durably. The code of the failed step, the file then untouched.
+Status replace_share_lists(const SMB_SHARE_RECORD *chain);
+
+// replace_share_lists, then the flash-save command. The wait status of that
+// command when the file was replaced (256 when it could not be started),
+// else the code of the failed step.
+Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);
+
+}  // namespace nas::shares

@@ -1,0 +1,150 @@
+#include "shares/smb_conf_syntax.h"
+
+#include <array>
+
+namespace nas::shares {
+
+namespace {
+
+struct KeyPrefix {
+  std::string_view prefix;
+  Field field;
+};
+
+// Tested in this order; the first prefix that begins the line wins, so
+// "recycle bin administrators only" must come before "recycle bin".
+constexpr KeyPrefix kKeyPrefixes[] = {
+    {"path", Field::kPath},
+    {"invalid users", Field::kInvalidUsers},
+    {"read list", Field::kReadList},
+    {"write list", Field::kWriteList},
+    {"valid users", Field::kValidUsers},
+    {"browsable", Field::kBrowsable},
+    {"oplocks", Field::kOplocks},
+    {"ftp write only", Field::kFtpWriteOnly},
+    {"recycle bin administrators only", Field::kRecycleBinAdminOnly},
+    {"recycle bin", Field::kRecycleBin},
+    {"vbox", Field::kVbox},
+    {"is_gx", Field::kIsGx},
+    {"admin users", Field::kAdminUsers},
+    {"admin only", Field::kAdminOnly},
+    {"encryption=", Field::kEncryption},
+    {"encryption =", Field::kEncryption},
+    {"encryption_status", Field::kEncryptionStatus},
+    {"savekey", Field::kSavekey},
+    {"encryption_timestamp", Field::kEncryptionTimestamp},
+    {"snapsync_enc", Field::kSnapsyncEnc},
+    {"snapsync_alais", Field::kSnapsyncAlais},
+};
+
+constexpr std::string_view kCommentKey = "comment";
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Character classes of a list value: 1 separates entries, 2 is a quote.
+constexpr std::array<std::uint8_t, 256> make_list_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned char c : std::string_view(" \t,;\n\r")) classes[c] = 1;
+  classes[static_cast<unsigned char>('"')] = 2;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kListClasses = make_list_classes();
+
+}  // namespace
+
+const ListKey kListKeys[kListCount] = {
+    {Field::kInvalidUsers, "invalid users", &SMB_SHARE_RECORD::invalid_users},
+    {Field::kReadList, "read list", &SMB_SHARE_RECORD::read_list},
+    {Field::kWriteList, "write list", &SMB_SHARE_RECORD::write_list},
+    {Field::kValidUsers, "valid users", &SMB_SHARE_RECORD::valid_users},
+    {Field::kAdminUsers, "admin users", &SMB_SHARE_RECORD::admin_users},
+    {Field::kAdminOnly, "admin only", &SMB_SHARE_RECORD::admin_only},
+};
+
+const ListKey *list_key(Field field) {
+  for (const ListKey &k : kListKeys)
+    if (k.field == field) return &k;
+  return nullptr;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+Line classify_line(std::string_view raw) {
+  const std::string_view t = trim_blanks(raw);
+  Line line;
+  line.text = t;
+  if (t.size() < kShortestLine) return line;
+  if (t.front() == '[' && t.back() == ']') {
+    line.kind = Line::kHeader;
+    line.text = t.substr(1, t.size() - 2);
+    return line;
+  }
+  if (t.starts_with(kCommentKey)) {
+    line.kind = Line::kComment;
+    return line;
+  }
+  // Every prefix is at least four characters and every line here at least
+  // three: the first two characters rule out most prefixes cheaply.
+  for (const KeyPrefix &k : kKeyPrefixes) {
+    if (t[0] == k.prefix[0] && t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
+      line.kind = Line::kKey;
+      line.field = k.field;
+      return line;
+    }
+  }
+  return line;
+}
+
+bool is_skipped_section(std::string_view name) { return name == "printers"; }
+
+std::string_view field_value(std::string_view trimmed_line) {
+  const std::size_t eq = trimmed_line.find('=');
+  if (eq == std::string_view::npos) return {};
+  std::string_view v = trimmed_line.substr(eq + 1);
+  const std::size_t tab = v.find('\t');
+  if (tab != std::string_view::npos) v = v.substr(0, tab);
+  return trim_blanks(v);
+}
+
+std::string_view list_value(std::string_view trimmed_line) {
+  const std::size_t eq = trimmed_line.find('=');
+  if (eq == std::string_view::npos) return {};
+  return trim_blanks(trimmed_line.substr(eq + 1));
+}
+
+std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {
+  const char *p = rest.data();
+  const char *const end = p + rest.size();
+  auto cls = [](char c) { return kListClasses[static_cast<unsigned char>(c)]; };
+  while (p < end && cls(*p) == 1) ++p;
+  if (p == end) {
+    rest = {};
+    return -1;
+  }
+  // Scanning and copying in one pass: entries are short, and the copy
+  // goes straight into the node.
+  std::size_t len = 0;
+  const std::size_t room = cap - 1;
+  bool quoted = false;
+  for (; p < end; ++p) {
+    const std::uint8_t c = cls(*p);
+    if (c == 2) {
+      quoted = !quoted;
+    } else if (c == 0 || quoted) {
+      if (len < room) out[len++] = *p;
+    } else {
+      break;
+    }
+  }
+  out[len] = '\0';
+  rest = std::string_view(p, static_cast<std::size_t>(end - p));
+  return static_cast<std::ptrdiff_t>(len);
+}
+
+}  // namespace nas::shares

@@ -1,0 +1,84 @@
+// How the share reader and the share writer see the lines of smb.conf.
+// Both classify every line with the same function, so the writer replaces
+// exactly the lines whose content the reader put into a record.
+#pragma once
+
+#include <kelvix/share_record.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace nas::shares {
+
+// The record fields that a key line sets, in the order their keys are
+// tested (the first key that begins the line wins).
+enum class Field : std::uint8_t {
+  kPath,
+  kInvalidUsers,
+  kReadList,
+  kWriteList,
+  kValidUsers,
+  kBrowsable,
+  kOplocks,
+  kFtpWriteOnly,
+  kRecycleBinAdminOnly,
+  kRecycleBin,
+  kVbox,
+  kIsGx,
+  kAdminUsers,
+  kAdminOnly,
+  kEncryption,
+  kEncryptionStatus,
+  kSavekey,
+  kEncryptionTimestamp,
+  kSnapsyncEnc,
+  kSnapsyncAlais,
+};
+
+struct Line {
+  enum Kind : std::uint8_t { kOther, kHeader, kComment, kKey } kind = kOther;
+  Field field = Field::kPath;  // for kKey
+  std::string_view text;       // the section name (kHeader) or the trimmed line
+};
+
+// Lines shorter than this after trimming carry nothing.
+inline constexpr std::size_t kShortestLine = 3;
+
+// Removes leading and trailing blanks: space, tab, CR, LF.
+std::string_view trim_blanks(std::string_view s);
+
+// Classifies one line (with or without its line end).
+Line classify_line(std::string_view raw);
+
+// True for a section whose lines are never read ("printers").
+bool is_skipped_section(std::string_view name);
+
+// The value of a key line: after the first "=", up to the next tab or the
+// end, trimmed. Empty when the line has no "=".
+std::string_view field_value(std::string_view trimmed_line);
+
+// The value of a list line: after the first "=" up to the end (a tab there
+// separates entries), trimmed.
+std::string_view list_value(std::string_view trimmed_line);
+
+// The six user lists of a record, in the order the writer tests their keys.
+inline constexpr std::size_t kListCount = 6;
+struct ListKey {
+  Field field;
+  std::string_view key;
+  SMB_USER_NODE *SMB_SHARE_RECORD::*member;
+};
+extern const ListKey kListKeys[kListCount];
+
+// The list key for a field, or null when the field is not a list.
+const ListKey *list_key(Field field);
+
+// Splits a list value the way Samba does: entries are separated by ",",
+// ";", blanks, CR or LF outside double quotes, and every double quote is
+// removed. Writes the next entry into `out` (capacity `cap`, cut to
+// cap - 1, terminated) and returns its length, or -1 when no entry is left.
+// An entry may come out empty (a pair of quotes); callers drop it.
+std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap);
+
+}  // namespace nas::shares

@@ -1,0 +1,160 @@
+#include "shares/user_list.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/buffer.h"
+#include "shares/share_memory.h"
+
+namespace nas::shares {
+
+namespace {
+
+// The characters that end an entry's text (NUL) or may not be written in
+// it: a CR or LF would end the line, a double quote the quoted entry.
+constexpr std::array<std::uint8_t, 256> make_entry_stops() {
+  std::array<std::uint8_t, 256> stops{};
+  for (unsigned char c : std::string_view("\0\r\n\"", 4)) stops[c] = 1;
+  return stops;
+}
+constexpr std::array<std::uint8_t, 256> kEntryStop = make_entry_stops();
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string without_quotes(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name)
+    if (c != '"') out.push_back(c);
+  return out;
+}
+
+bool same_entry_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string_view entry_text(const SMB_USER_NODE &node) {
+  return {node.name, frame::bounded_length(node.name, sizeof node.name)};
+}
+
+SMB_USER_NODE *remove_every_entry(SMB_USER_NODE *list, std::string_view name) {
+  SMB_USER_NODE **link = &list;
+  while (*link != nullptr) {
+    SMB_USER_NODE *node = *link;
+    if (entry_text(*node) == name) {
+      *link = node->next;
+      release_node(node);
+    } else {
+      link = &node->next;
+    }
+  }
+  return list;
+}
+
+int remove_list_entry(SMB_USER_NODE **list, std::string_view name) {
+  const std::string wanted = without_quotes(name);
+  for (SMB_USER_NODE **link = list; *link != nullptr; link = &(*link)->next) {
+    SMB_USER_NODE *node = *link;
+    if (same_entry_ignoring_case(entry_text(*node), wanted)) {
+      *link = node->next;
+      release_node(node);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+Status add_user_to_list_tail(SMB_USER_NODE **list, std::string_view name) {
+  std::string entry = without_quotes(name);
+  if (entry.size() > kAddedEntryMax) entry.resize(kAddedEntryMax);
+  if (entry.empty()) return Status(NAS_ERR_EMPTY_NAME);
+  if (entry.find_first_of(std::string_view(",\r\n\0", 4)) != std::string::npos)
+    return Status(NAS_ERR_ILLEGAL_NAME);
+  SMB_USER_NODE **link = list;
+  for (; *link != nullptr; link = &(*link)->next)
+    if (same_entry_ignoring_case(entry_text(**link), entry)) return Status::ok();
+  SMB_USER_NODE *node = new_heap_node();
+  if (node == nullptr) {
+    std::fprintf(stderr, "%s: Error on mem alloc\n", "add_user_to_list_tail");
+    return Status(NAS_ERR_NO_MEMORY);
+  }
+  std::memcpy(node->name, entry.data(), entry.size());
+  *link = node;
+  return Status::ok();
+}
+
+void free_user_list(SMB_USER_NODE **list) {
+  release_list(*list);
+  *list = nullptr;
+}
+
+void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_view> words) {
+  SMB_USER_NODE **link = list;
+  while (*link != nullptr) {
+    SMB_USER_NODE *node = *link;
+    const std::string_view text = entry_text(*node);
+    bool keep = false;
+    for (std::string_view w : words) keep = keep || text.find(w) != std::string_view::npos;
+    if (keep) {
+      link = &node->next;
+    } else {
+      *link = node->next;
+      release_node(node);
+    }
+  }
+}
+
+Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
+  const std::size_t start = out.size();
+  // Entries are copied through a local buffer in one pass each: a list may
+  // hold thousands of short entries, and a string operation per piece
+  // would cost more than the copying.
+  constexpr std::size_t kMostPerEntry = sizeof(SMB_USER_NODE::name) + 4;  // ,@"..."
+  char buf[16384];
+  std::size_t used = 0;
+  bool first = true;
+  for (const SMB_USER_NODE *node = list; node != nullptr; node = node->next) {
+    // The reader lays a list's nodes out one after the other: fetching
+    // the nodes a few places ahead turns the walk from one cache miss per
+    // link into a stream. (A prefetch of any address is harmless.)
+    const auto ahead = reinterpret_cast<std::uintptr_t>(node) + 4 * sizeof(SMB_USER_NODE);
+    __builtin_prefetch(reinterpret_cast<const void *>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void *>(ahead + offsetof(SMB_USER_NODE, next)));
+
+    const char *text = node->name;
+    if (text[0] == '\0') continue;  // an empty entry is left out
+    if (used + kMostPerEntry > sizeof buf) {
+      out.append(buf, used);
+      used = 0;
+    }
+    char *d = buf + used;
+    std::size_t w = 0;
+    if (!first) d[w++] = ',';
+    std::size_t i = 0;
+    if (text[0] == '@') {
+      d[w++] = '@';
+      i = 1;
+    }
+    d[w++] = '"';
+    for (; i < sizeof node->name && kEntryStop[static_cast<unsigned char>(text[i])] == 0; ++i) d[w++] = text[i];
+    if (i < sizeof node->name && text[i] != '\0') {
+      out.resize(start);
+      return Status(NAS_ERR_INVALID);
+    }
+    d[w++] = '"';
+    used += w;
+    first = false;
+  }
+  out.append(buf, used);
+  return Status::ok();
+}
+
+}  // namespace nas::shares

@@ -1,0 +1,149 @@
+// Batched editing through a handle, and the whole-file user removals.
+#include <kelvix/share_record.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/shares/share_fixture.h"
+#include "tools/sandbox/sandbox.h"
+
+namespace {
+
+using nas::testing::describe;
+using Calls = std::vector<std::vector<std::string>>;
+
+const std::vector<std::string> kFlashSave = {"/etc/init.d/init_disk.sh", "update_flash_config"};
+const std::vector<std::string> kFtp = {"/etc/init.d/ftp.sh", "reload"};
+const std::vector<std::string> kAfp = {"/etc/init.d/atalk.sh", "reload"};
+
+class ShareEdit : public nas::testing::ShareFileTest {};
+
+const std::string kTwoShares =
+    "[global]\nworkgroup = W\n"
+    "[docs]\ncomment = d\ninvalid users = \"alice\"\nread list = \"Alice\",\"alice\",\"bob\"\n"
+    "write list = \"bob\",\"alice\"\nvalid users = \"root\",\"alice\",\"ALICE\"\nadmin users = \"alice\"\n"
+    "[pub]\ncomment = p\nread list = \"alice\"\nwrite list = @\"staff\"\n";
+
+TEST_F(ShareEdit, OpenFillsAnEmptySlotOnly) {
+  write_conf(kTwoShares);
+  SMB_SHARE_RECORD *slot = nullptr;
+  ASSERT_EQ(Open_SMB(&slot), 0);
+  ASSERT_NE(slot, nullptr);
+  SMB_SHARE_RECORD *held = slot;
+  EXPECT_EQ(Open_SMB(&slot), -1) << "slot in use";
+  EXPECT_EQ(slot, held) << "slot unchanged";
+  EXPECT_EQ(Open_SMB(nullptr), NAS_ERR_BAD_ARG);
+  SMB_Free_Share_Info(slot);
+
+  // No record: the slot stays empty and the call succeeds.
+  write_conf("[global]\nworkgroup = W\n");
+  slot = nullptr;
+  EXPECT_EQ(Open_SMB(&slot), 0);
+  EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(ShareEdit, CloseWritesFreesAndRefreshesTheServices) {
+  struct Case {
+    const char *name;
+    int refresh_ftp;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"FTP refreshed with flag 1", 1, {kFlashSave, kFtp, kAfp}},
+      {"no FTP refresh with flag 0", 0, {kFlashSave, kAfp}},
+      {"only 1 asks for the FTP refresh", 2, {kFlashSave, kAfp}},
+  };
+  for (const Case &c : cases) {
+    write_conf(kTwoShares);
+    write(nas::sandbox::kToolLog, "");
+    SMB_SHARE_RECORD *slot = nullptr;
+    ASSERT_EQ(Open_SMB(&slot), 0);
+    ASSERT_EQ(Remove_User_Group_Ex(&slot, "\"BOB\""), 0);
+    EXPECT_EQ(Close_And_Sync_SMB(&slot, c.refresh_ftp), 0) << c.name;
+    EXPECT_EQ(slot, nullptr) << c.name;
+    EXPECT_EQ(tool_calls(), c.calls) << c.name;
+    EXPECT_EQ(conf().find("bob"), std::string::npos) << c.name;
+  }
+  // Samba is not installed in the sandbox: the refresh only leaves its trace.
+  EXPECT_NE(read("/var/log/kelvix_nas/services.log").find("\tRefresh_Samba\tSamba not installed\t-\n"),
+            std::string::npos);
+}
+
+TEST_F(ShareEdit, CloseOnAnEmptySlotChangesNothing) {
+  write_conf(kTwoShares);
+  SMB_SHARE_RECORD *slot = nullptr;
+  EXPECT_EQ(Close_And_Sync_SMB(&slot, 1), -1);
+  EXPECT_EQ(Close_And_Sync_SMB(nullptr, 1), NAS_ERR_BAD_ARG);
+  EXPECT_TRUE(tool_calls().empty());
+  EXPECT_EQ(conf(), kTwoShares);
+}
+
+TEST_F(ShareEdit, CloseReportsAWriteThatDidNotHappen) {
+  write_conf(kTwoShares);
+  SMB_SHARE_RECORD *slot = nullptr;
+  ASSERT_EQ(Open_SMB(&slot), 0);
+  ASSERT_EQ(::unlink(host(nas::testing::kConf).c_str()), 0);
+  EXPECT_EQ(Close_And_Sync_SMB(&slot, 0), NAS_ERR_OPEN);
+  EXPECT_EQ(slot, nullptr) << "the chain is freed all the same";
+  EXPECT_EQ(tool_calls(), (Calls{kAfp}));
+}
+
+TEST_F(ShareEdit, RemoveUserGroupExRemovesTheFirstMatchOfEachListIgnoringCase) {
+  write_conf(kTwoShares);
+  SMB_SHARE_RECORD *slot = nullptr;
+  ASSERT_EQ(Open_SMB(&slot), 0);
+  EXPECT_EQ(Remove_User_Group_Ex(&slot, "\"alice\""), 0);
+  EXPECT_EQ(describe(slot),
+            "docs comment=d read_list=[alice|bob] write_list=[bob] valid_users=[root|ALICE] admin_users=[alice]\n"
+            "pub comment=p write_list=[@staff]\n");
+  EXPECT_EQ(conf(), kTwoShares) << "nothing written before Close_And_Sync_SMB";
+  EXPECT_EQ(Remove_User_Group_Ex(nullptr, "x"), NAS_ERR_BAD_ARG);
+  EXPECT_EQ(Remove_User_Group_Ex(&slot, nullptr), NAS_ERR_BAD_ARG);
+  SMB_Free_Share_Info(slot);
+  SMB_SHARE_RECORD *empty = nullptr;
+  EXPECT_EQ(Remove_User_Group_Ex(&empty, "alice"), 0);
+}
+
+TEST_F(ShareEdit, RemoveUserFromSectionIsExactAndLeavesTheAdminLists) {
+  write_conf(kTwoShares);
+  auto chain = read_chain();
+  EXPECT_EQ(Remove_User_From_Section(chain.get(), "alice"), chain.get());
+  EXPECT_EQ(describe(chain.get()),
+            "docs comment=d read_list=[Alice|bob] write_list=[bob] valid_users=[root|ALICE] admin_users=[alice]\n"
+            "pub comment=p write_list=[@staff]\n");
+  EXPECT_EQ(Remove_User_From_Section(nullptr, "alice"), nullptr);
+
+  EXPECT_EQ(Remove_User_From_Section_Ex("alice"), 0);
+  EXPECT_EQ(conf(),
+            "[global]\nworkgroup = W\n"
+            "[docs]\ncomment = d\ninvalid users = \nread list = \"Alice\",\"bob\"\n"
+            "write list = \"bob\"\nvalid users = \"root\",\"ALICE\"\nadmin users = \"alice\"\n"
+            "[pub]\ncomment = p\nread list = \nwrite list = @\"staff\"\n");
+  EXPECT_EQ(tool_calls(), (Calls{kFlashSave}));
+  EXPECT_EQ(Remove_User_From_Section_Ex(nullptr), NAS_ERR_BAD_ARG);
+}
+
+TEST_F(ShareEdit, ResetKeepsOnlyGuestEveryoneAndAdminEntries) {
+  write_conf(
+      "[docs]\ncomment = d\ninvalid users = \"guest\",\"mallory\"\n"
+      "read list = \"alice\",@\"everyone\",\"sysadmin\",\"Guest\"\n"
+      "write list = @\"administrators\",\"bob\",\"admin\"\nvalid users = \"alice\",\"bob\"\n"
+      "admin users = \"carol\"\n");
+  EXPECT_EQ(SMB_Reset_User_Group(), 0);
+  EXPECT_EQ(conf(),
+            "[docs]\ncomment = d\ninvalid users = \"guest\"\n"
+            "read list = @\"everyone\",\"sysadmin\"\n"
+            "write list = @\"administrators\",\"admin\"\nvalid users = \"alice\",\"bob\"\n"
+            "admin users = \"carol\"\n");
+  EXPECT_EQ(tool_calls(), (Calls{kFlashSave}));
+}
+
+TEST_F(ShareEdit, ResetWritesNothingWithoutARecord) {
+  const std::string text = "[global]\nworkgroup = W\n[nocomment]\nread list = alice ,bob\n";
+  write_conf(text);
+  EXPECT_EQ(SMB_Reset_User_Group(), 0);
+  EXPECT_EQ(conf(), text);
+  EXPECT_TRUE(tool_calls().empty());
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// smb_write_info: list lines rewritten in the list grammar, everything else
+// byte for byte, under the lock, atomically, then the flash save.
+#include <kelvix/share_record.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "frame/file_lock.h"
+#include "shares/user_list.h"
+#include "tests/shares/share_fixture.h"
+
+namespace {
+
+using nas::testing::find_record;
+using nas::testing::make_list;
+
+class ShareWriter : public nas::testing::ShareFileTest {
+ protected:
+  // Reads the file, lets `edit` change the chain, writes it back.
+  int rewrite(void (*edit)(SMB_SHARE_RECORD *)) {
+    auto chain = read_chain();
+    if (edit != nullptr) edit(chain.get());
+    return smb_write_info(chain.get());
+  }
+
+  std::vector<std::string> config_entries() const {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(host("/etc/config").c_str())) {
+      while (const dirent *e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+const char kFlashSave[] = "/etc/init.d/init_disk.sh";
+
+// Every kind of line the writer must copy as it is, around list lines it
+// must rewrite.
+const std::string kMixed =
+    "# comment line\n"
+    "; another\n"
+    "[global]\n"
+    "\tworkgroup = WORKGROUP\n"
+    "   read list = globals stay\n"
+    "\n"
+    "[printers]\n"
+    "comment = All Printers\n"
+    "path = /tmp\n"
+    "printable = yes\n"
+    "read list = alice ,bob\n"
+    "[nocomment]\n"
+    "path = /share/x\n"
+    "write list = alice , bob\n"
+    "[docs]\n"
+    "read list = before the comment\n"
+    "comment = Docs\t# tab\n"
+    "path = /share/CACHEDEV1_DATA/docs\n"
+    "browsable = Yes\n"
+    "  invalid users =  \"carol\"  \r\n"
+    "read list = \"alice\",@\"staff\"\n"
+    "write list = alice bob;@\"Domain Admins\"\n"
+    "valid users=alice\n"
+    "admin users = admin\n"
+    "admin only = root\n"
+    "shadow:format = @GMT-%Y.%m.%d-%H:%M:%S\n"
+    "[other]\n"
+    "comment = Other\n"
+    "oplocks = no\n"
+    "read list = x";
+
+TEST_F(ShareWriter, RewritesListLinesInTheGrammarAndCopiesTheRestByteForByte) {
+  write_conf(kMixed);
+  EXPECT_EQ(rewrite(nullptr), 0);
+  EXPECT_EQ(conf(),
+            "# comment line\n"
+            "; another\n"
+            "[global]\n"
+            "\tworkgroup = WORKGROUP\n"
+            "   read list = globals stay\n"
+            "\n"
+            "[printers]\n"
+            "comment = All Printers\n"
+            "path = /tmp\n"
+            "printable = yes\n"
+            "read list = alice ,bob\n"
+            "[nocomment]\n"
+            "path = /share/x\n"
+            "write list = alice , bob\n"
+            "[docs]\n"
+            "read list = before the comment\n"
+            "comment = Docs\t# tab\n"
+            "path = /share/CACHEDEV1_DATA/docs\n"
+            "browsable = Yes\n"
+            "invalid users = \"carol\"\n"
+            "read list = \"alice\",@\"staff\"\n"
+            "write list = \"alice\",\"bob\",@\"Domain Admins\"\n"
+            "valid users = \"alice\"\n"
+            "admin users = \"admin\"\n"
+            "admin only = \"root\"\n"
+            "shadow:format = @GMT-%Y.%m.%d-%H:%M:%S\n"
+            "[other]\n"
+            "comment = Other\n"
+            "oplocks = no\n"
+            "read list = \"x\"\n");
+  // Written back, the file reads as the same records.
+  const std::string before = conf();
+  auto chain = read_chain();
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), before);
+}
+
+TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
+  write_conf(
+      "[global]\nworkgroup = W\n"
+      "[docs]\ncomment = d\nread list = \"alice\",@\"staff\"\nwrite list = \"bob\"\nvalid users = \"root\"\n"
+      "[pub]\ncomment = p\npath = /share/pub\n");
+  EXPECT_EQ(rewrite([](SMB_SHARE_RECORD *c) {
+              SMB_SHARE_RECORD *docs = find_record(c, "docs");
+              nas::shares::free_user_list(&docs->write_list);  // emptied list
+              ASSERT_TRUE(nas::shares::add_user_to_list_tail(&docs->read_list, "\"carol\"").is_ok());
+              ASSERT_TRUE(nas::shares::add_user_to_list_tail(&docs->valid_users, "@Domain Users").is_ok());
+              // pub has no list lines: nothing may be added there
+              SMB_SHARE_RECORD *pub = find_record(c, "pub");
+              pub->read_list = make_list({"alice"});
+              std::strcpy(pub->path, "/elsewhere");  // not a list: never written
+            }),
+            0);
+  EXPECT_EQ(conf(),
+            "[global]\nworkgroup = W\n"
+            "[docs]\ncomment = d\nread list = \"alice\",@\"staff\",\"carol\"\nwrite list = \nvalid users = "
+            "\"root\",@\"Domain Users\"\n"
+            "[pub]\ncomment = p\npath = /share/pub\n");
+}
+
+TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {
+  write_conf(
+      "[docs]\ncomment = a\nread list = x\n[docs]\nread list = untouched, no comment\n"
+      "[docs]\ncomment = b\nread list = y\n");
+  EXPECT_EQ(rewrite([](SMB_SHARE_RECORD *c) {
+              ASSERT_NE(c->next, nullptr);
+              ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->read_list, "first").is_ok());
+              ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->next->read_list, "second").is_ok());
+            }),
+            0);
+  EXPECT_EQ(conf(),
+            "[docs]\ncomment = a\nread list = \"x\",\"first\"\n[docs]\nread list = untouched, no comment\n"
+            "[docs]\ncomment = b\nread list = \"y\",\"second\"\n");
+}
+
+TEST_F(ShareWriter, SectionsWithoutRecordAreCopied) {
+  // The chain is older than the file: a share added since keeps its lines.
+  write_conf("[docs]\ncomment = d\nread list = a\n");
+  auto chain = read_chain();
+  write_conf("[docs]\ncomment = d\nread list = a\n[new]\ncomment = n\nread list = b ,c\n");
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \"a\"\n[new]\ncomment = n\nread list = b ,c\n");
+  // No chain at all: the whole file is copied.
+  write_conf(kMixed);
+  EXPECT_EQ(smb_write_info(nullptr), 0);
+  EXPECT_EQ(conf(), kMixed);
+}
+
+TEST_F(ShareWriter, EntriesThatWouldChangeTheLineAreRefused) {
+  struct BadEntry {
+    const char *name;
+    const char *text;
+  };
+  const BadEntry cases[] = {{"line feed", "ali\nce"}, {"carriage return", "ali\rce"}, {"double quote", "ali\"ce"}};
+  const std::string original = "[docs]\ncomment = d\nread list = \"bob\"\n";
+  for (const BadEntry &c : cases) {
+    write_conf(original);
+    auto chain = read_chain();
+    ASSERT_NE(chain, nullptr);
+    std::strcpy(chain->read_list->name, c.text);  // a caller writing into the node itself
+    const auto calls_before = tools_run().size();
+    EXPECT_EQ(smb_write_info(chain.get()), NAS_ERR_INVALID) << c.name;
+    EXPECT_EQ(conf(), original) << c.name;
+    EXPECT_EQ(tools_run().size(), calls_before) << c.name << ": no flash save";
+  }
+  // An empty entry is simply left out.
+  write_conf(original);
+  auto chain = read_chain();
+  chain->read_list->name[0] = '\0';
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \n");
+}
+
+TEST_F(ShareWriter, MissingFileIsNotCreated) {
+  write_conf("[docs]\ncomment = d\nread list = a\n");
+  auto chain = read_chain();
+  ASSERT_EQ(::unlink(host(nas::testing::kConf).c_str()), 0);
+  EXPECT_EQ(smb_write_info(chain.get()), NAS_ERR_OPEN);
+  EXPECT_FALSE(exists(nas::testing::kConf));
+  EXPECT_TRUE(tools_run().empty());
+}
+
+TEST_F(ShareWriter, ReplacesTheRealFileAtomicallyAndRunsTheFlashSave) {
+  write_conf("[docs]\ncomment = d\nread list = a\n");
+  ASSERT_EQ(::chmod(host(nas::testing::kConf).c_str(), 0640), 0);
+  EXPECT_EQ(rewrite(nullptr), 0);
+
+  struct stat st;
+  ASSERT_EQ(::lstat(host("/etc/smb.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  ASSERT_EQ(::stat(host(nas::testing::kConf).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "mode kept";
+  EXPECT_EQ(config_entries(), (std::vector<std::string>{"Kelvix.conf", "smb.conf", "smb.conf.lckfile"}))
+      << "only the lock file is new: no temporary left";
+  EXPECT_EQ(tool_calls(), (std::vector<std::vector<std::string>>{{kFlashSave, "update_flash_config"}}));
+}
+
+TEST_F(ShareWriter, ReturnsTheFlashSaveStatus) {
+  write_conf("[docs]\ncomment = d\nread list = a\n");
+  write(kFlashSave, "#!/bin/sh\nexit 3\n", 0755);
+  EXPECT_EQ(rewrite(nullptr), 3 * 256);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \"a\"\n") << "the file was replaced all the same";
+  ASSERT_EQ(::unlink(host(kFlashSave).c_str()), 0);
+  EXPECT_EQ(rewrite(nullptr), 256) << "a missing flash-save command";
+}
+
+TEST_F(ShareWriter, WaitsForTheLockOfTheConfigurationFile) {
+  write_conf("[docs]\ncomment = d\nread list = a\n");
+  auto chain = read_chain();
+  // Held by another writer (the configuration-file service takes the same
+  // lock on the real path of /etc/smb.conf).
+  auto lock = nas::frame::FileLock::acquire(host("/etc/smb.conf"), nas::frame::LockMode::kExclusive);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->real_path(), host(nas::testing::kConf));
+  std::atomic<int> result{-100};
+  std::thread writer([&] { result = smb_write_info(chain.get()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(result.load(), -100) << "the writer went ahead of the lock";
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = a\n");
+  lock->release();
+  writer.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \"a\"\n");
+}
+
+TEST_F(ShareWriter, LongListLinesAreWrittenWhole) {
+  std::string names;
+  std::vector<std::string> expected;
+  for (int k = 0; names.size() < 300000; ++k) {
+    const std::string n = "user" + std::to_string(k);
+    names += (k > 0 ? "," : "") + ("\"" + n + "\"");
+    expected.push_back(n);
+  }
+  const std::string text = "[docs]\ncomment = d\nread list = " + names + "\nwrite list = b\n";
+  write_conf(text);
+  EXPECT_EQ(rewrite([](SMB_SHARE_RECORD *c) {
+              ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->write_list, "c").is_ok());
+            }),
+            0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = " + names + "\nwrite list = \"b\",\"c\"\n");
+  auto chain = read_chain();
+  EXPECT_EQ(nas::testing::entries(chain->read_list), expected);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Samba is the peer that reads what we write: on generated smb.conf files
+// our records hold, for every share, exactly the list entries that Samba's
+// testparm prints, before and after the writer rewrote the lists.
+#include <kelvix/share_record.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shares/user_list.h"
+#include "tests/shares/share_fixture.h"
+#include "tests/support/host_tool.h"
+#include "tests/support/smb_conf_gen.h"
+
+namespace {
+
+using nas::testing::entries;
+using Names = std::vector<std::string>;
+using Section = std::map<std::string, std::string>;
+
+// The list keys Samba knows ("admin only" is the appliance's own).
+const std::pair<const char *, SMB_USER_NODE *SMB_SHARE_RECORD::*> kSambaLists[] = {
+    {"invalid users", &SMB_SHARE_RECORD::invalid_users},
+    {"read list", &SMB_SHARE_RECORD::read_list},
+    {"write list", &SMB_SHARE_RECORD::write_list},
+    {"valid users", &SMB_SHARE_RECORD::valid_users},
+    {"admin users", &SMB_SHARE_RECORD::admin_users},
+};
+
+// testparm's dump: "[name]" headers and "\tkey = value" lines.
+std::map<std::string, Section> parse_dump(const std::string &dump) {
+  std::map<std::string, Section> sections;
+  Section *current = nullptr;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      current = &sections[line.substr(1, line.size() - 2)];
+    } else if (current != nullptr && line.rfind('\t', 0) == 0) {
+      const auto eq = line.find(" = ");
+      if (eq != std::string::npos) (*current)[line.substr(1, eq - 1)] = line.substr(eq + 3);
+    }
+  }
+  return sections;
+}
+
+// testparm prints a list as its entries separated by blanks, an entry with
+// blanks in double quotes.
+Names dump_list(const std::string &value) {
+  Names out;
+  std::string entry;
+  bool quoted = false, have = false;
+  for (char c : value) {
+    if (c == '"') {
+      quoted = !quoted;
+      have = true;
+    } else if (c == ' ' && !quoted) {
+      if (have) out.push_back(entry);
+      entry.clear();
+      have = false;
+    } else {
+      entry.push_back(c);
+      have = true;
+    }
+  }
+  if (have) out.push_back(entry);
+  return out;
+}
+
+class TestparmPeer : public nas::testing::ShareFileTest {
+ protected:
+  // Compares every record with what testparm prints for its section; the
+  // records are exactly the printed sections that have a comment.
+  void expect_records_equal_testparm(const char *what) {
+    const nas::testing::TestparmResult tp = nas::testing::testparm(host(nas::testing::kConf));
+    ASSERT_TRUE(tp.loaded) << what << ": " << tp.messages;
+    const auto sections = parse_dump(tp.dump);
+    std::set<std::string> commented;
+    for (const auto &[name, keys] : sections)
+      if (name != "global" && name != "printers" && keys.count("comment") != 0) commented.insert(name);
+
+    auto chain = read_chain();
+    std::set<std::string> records;
+    int compared = 0;
+    for (const SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) {
+      records.insert(r->name);
+      const auto it = sections.find(r->name);
+      ASSERT_NE(it, sections.end()) << what << ": " << r->name;
+      for (const auto &[key, member] : kSambaLists) {
+        const auto value = it->second.find(key);
+        const Names samba = value == it->second.end() ? Names{} : dump_list(value->second);
+        EXPECT_EQ(entries(r->*member), samba) << what << ": [" << r->name << "] " << key;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(records, commented) << what;
+    EXPECT_GT(compared, 0) << what;
+  }
+};
+
+TEST_F(TestparmPeer, GeneratedFilesReadAsSambaReadsThem) {
+  struct Shape {
+    const char *name;
+    nas::testing::SmbConfShape shape;
+  };
+  const Shape shapes[] = {{"64 shares x 20", {64, 20, true}}, {"1,000 shares x 50", {1000, 50, true}}};
+  for (const Shape &s : shapes) {
+    write_conf(nas::testing::generate_smb_conf(s.shape));
+    expect_records_equal_testparm(s.name);
+
+    // Rewritten in our grammar after edits, the lists still read the same
+    // for Samba and for us.
+    auto chain = read_chain();
+    ASSERT_NE(chain, nullptr) << s.name;
+    int k = 0;
+    for (SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next, ++k) {
+      if (r->read_list != nullptr) r->read_list = Remove_User_From_List(r->read_list, r->read_list->name);
+      ASSERT_TRUE(nas::shares::add_user_to_list_tail(&r->write_list, "new user " + std::to_string(k)).is_ok());
+      ASSERT_TRUE(nas::shares::add_user_to_list_tail(&r->valid_users, "@\"new; group\"").is_ok());
+      if (k % 2 == 0) nas::shares::free_user_list(&r->invalid_users);
+    }
+    ASSERT_EQ(smb_write_info(chain.get()), 0) << s.name;
+    const std::string what = std::string(s.name) + ", rewritten";
+    expect_records_equal_testparm(what.c_str());
+  }
+}
+
+}  // namespace
