@@ -34,7 +34,7 @@ TEST_F(ShareServices, EachCallLeavesOneTraceLine) {
   EXPECT_EQ(read("/var/log/kelvix_nas/storage.log"),
             "Set_Recycle_Conf:\n"
             "Renew_Vbox_Syncing_Folder_Config: 1\n"
-            "Enable_DeskhubStation_by_ShareFolder: 1 docs?fake line\n"
+            "Enable_DeskhubStation_by_ShareFolder: 1 docs\\nfake line\n"
             "Set_Share_Privilege_Dav: docs 1 0\n");
 }
 
