@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -57,7 +59,7 @@ TEST_F(ShareConcurrency, EightWritersFourHundredWholeSections) {
       ASSERT_NE(it, keys.end()) << name;
       EXPECT_EQ(it->second.front(), "comment") << name;
       EXPECT_EQ(it->second.back(), "mangled names") << name;
-      EXPECT_EQ(it->second.size(), 24u) << name;
+      EXPECT_EQ(it->second.size(), 22u) << name;
       EXPECT_EQ(text.find("[" + name + "]"), text.rfind("[" + name + "]")) << name;
       ++shares;
     }
