@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/conf_file.h"
+#include "frame/paths.h"
 #include "platform/share_trace.h"
 
 namespace {
@@ -35,6 +37,16 @@ int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
   if (share == nullptr) return -1;
   nas::platform::share_trace("Enable_DeskhubStation_by_ShareFolder: %d %s", enable, share);
   return 0;
+}
+
+int Get_Samba_global_mangled_names(void) {
+  try {
+    auto value = nas::conf::get_field(nas::paths::kSmbConf, "global", "mangled names",
+                                      {.names = nas::conf::Case::kInsensitive});
+    return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int Set_Share_Privilege_Dav(const char *share, char *const entries[], int count, int clear) {

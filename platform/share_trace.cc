@@ -1,27 +1,21 @@
 #include "platform/share_trace.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "frame/appliance_root.h"
-#include "frame/log_file.h"
-#include "frame/paths.h"
+#include "frame/storage_trace.h"
 
 namespace nas::platform {
 
 void share_trace(const char *format, ...) noexcept {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  if (n < 0) return;
   try {
-    std::string line;
-    frame::append_escaped(line, text);
-    line += '\n';
-    (void)frame::append_log_record(frame::host_path(paths::kStorageLog), line);
+    std::string message;
+    va_list ap;
+    va_start(ap, format);
+    const bool ok = frame::format_message(format, ap, message);
+    va_end(ap);
+    // Level 8: information.
+    if (ok) (void)frame::write_storage_trace(8, message);
   } catch (...) {
   }
 }

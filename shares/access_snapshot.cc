@@ -118,7 +118,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       tables->users_.try_emplace(std::string(entry->name), UserIds{entry->uid, entry->gid});
       tables->users_folded_.try_emplace(folded(entry->name), entry->uid);
     }
-    if (reader->failed()) return reader->error(NAS_ERR_FAIL);
+    NAS_RETURN_IF_ERROR(reader->status());
   }
   {
     auto reader = frame::LineReader::open(group_host);
@@ -136,7 +136,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
         members.remove_prefix(comma + 1);
       }
     }
-    if (reader->failed()) return reader->error(NAS_ERR_FAIL);
+    NAS_RETURN_IF_ERROR(reader->status());
   }
   return tables;
 }

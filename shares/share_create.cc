@@ -1,7 +1,7 @@
 #include "shares/share_create.h"
 
 #include <kelvix_platform/share_services.h>
-#include <kelvix_platform/service_refresh.h>
+#include <kelvix_platform/services.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -55,8 +55,10 @@ Status replace_locked(const frame::FileLock &lock, std::string_view text) {
   return out->commit();
 }
 
-Result<std::optional<std::string>> read_locked(const frame::FileLock &lock) {
-  auto text = conf::read_text(lock.real_path(), {.names = Case::kSensitive, .lock = false});
+// The text of the logical `file` whose lock `lock` holds; none when the
+// file does not exist.
+Result<std::optional<std::string>> read_locked(const char *file, const frame::FileLock &lock) {
+  auto text = conf::read_text(file, {.names = Case::kSensitive, .lock = false});
   if (text) return std::optional<std::string>(std::move(*text));
   struct stat st {};
   if (::stat(lock.real_path().c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
@@ -72,7 +74,7 @@ class MigrateEntry {
   Status set(const std::string &share) {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
-    auto before = read_locked(*lock);
+    auto before = read_locked(paths::kEncMigrateConf, *lock);
     if (!before) return before.status();
     std::string text = before->value_or("");
     for (const char *key : kMigrateKeys) {
@@ -92,7 +94,7 @@ class MigrateEntry {
     if (share_.empty()) return;
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return;
-    auto now = read_locked(*lock);
+    auto now = read_locked(paths::kEncMigrateConf, *lock);
     if (!now || !now->has_value()) return;
     std::string text = **now;
     for (const char *key : kMigrateKeys) {
@@ -148,12 +150,15 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!share) return share.status();
   const std::string &name = share->name;
   if (is_refused_share_name(name)) return Status(NAS_ERR_EXISTS);
+  // The platform reads smb.conf under a lock of its own: ask before ours is
+  // taken.
+  const std::string mangled = mangled_names_value(share->mangled_names_mode);
 
   // One exclusive hold of smb.conf's lock from the name check to the
   // rename: no other writer can add the name in between.
   auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
   if (!lock) return lock.status();
-  auto smb_conf = conf::read_text(lock->real_path(), {.names = Case::kInsensitive, .lock = false});
+  auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
   if (!smb_conf) return smb_conf.status();
   if (has_section(*smb_conf, name)) return Status(NAS_ERR_EXISTS);
 
@@ -163,7 +168,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   facts.check_valid = storage.check_valid;
   facts.strict_allocate = storage.strict_allocate;
   const bool add_on_steps = !web_folder_opens(name);
-  if (add_on_steps) facts.mangled_names = mangled_names_value(share->mangled_names_mode);
+  if (add_on_steps) facts.mangled_names = mangled;
   auto text = section_text(*smb_conf, name, share_section_keys(*share, facts));
   if (!text) return text.status();
 
@@ -196,7 +201,7 @@ Status remove_share(std::string_view requested) {
   {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
-    auto smb_conf = conf::read_text(lock->real_path(), {.names = Case::kInsensitive, .lock = false});
+    auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
     if (!smb_conf) return smb_conf.status();
     auto names = share_names_in(*smb_conf);
     for (const std::string &n : names)
@@ -217,6 +222,18 @@ Status remove_share(std::string_view requested) {
   run_share_hooks("SHARE_DEL_ACTION", name);
   share_trace(8, "Remove_NAS_Share: %s", name.c_str());
   return Status::ok();
+}
+
+std::vector<std::string> share_names_in(std::string_view smb_conf) {
+  std::vector<std::string> names;
+  conf::visit(smb_conf, [&](const conf::Entry &e) {
+    if (e.is_header || e.key != "comment") return;
+    if (iequals(e.section, "global") || iequals(e.section, "printers")) return;
+    for (const std::string &n : names)
+      if (iequals(n, e.section)) return;
+    names.emplace_back(e.section);
+  });
+  return names;
 }
 
 Result<std::vector<std::string>> share_names() {

@@ -24,8 +24,9 @@ Result<std::string> section_text(std::string_view smb_conf, const std::string &n
 // Remove_NAS_Share: see include/kelvix/share.h.
 Status remove_share(std::string_view name);
 
-// The share names of smb.conf in file order (sections with a "comment"
-// key, "printers" left out).
+// The share names of smb.conf in file order: sections with a "comment"
+// field, each name once, without "global" and "printers".
 Result<std::vector<std::string>> share_names();
+std::vector<std::string> share_names_in(std::string_view smb_conf);
 
 }  // namespace nas::shares

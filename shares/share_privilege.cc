@@ -1,6 +1,6 @@
 #include "shares/share_privilege.h"
 
-#include <kelvix_platform/service_refresh.h>
+#include <kelvix_platform/services.h>
 #include <kelvix_platform/share_services.h>
 
 #include <cstdio>

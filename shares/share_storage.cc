@@ -5,6 +5,7 @@
 #include "frame/appliance_root.h"
 #include "frame/paths.h"
 #include "frame/real_path.h"
+#include "frame/volume_service.h"
 #include "shares/share_name.h"
 
 namespace nas::shares {
@@ -59,6 +60,22 @@ StorageKeys storage_keys(std::string_view name, const std::string &path, const S
   if (!ignore_strict_allocate)
     keys.strict_allocate = types.raw ? *types.raw == 8 : (types.volume && *types.volume == 9);
   return keys;
+}
+
+StorageKeys storage_keys(std::string_view name, const std::string &path) {
+  StorageLookup lookup;
+  lookup.raw_fs_type = [](const std::string &device) {
+    auto type = frame::raw_disk_fs_type(device);
+    return type ? *type : -1;
+  };
+  lookup.volume_fs_type = [](const std::string &mount_dir) -> std::optional<int> {
+    auto volume = frame::volume_covering_path(mount_dir);
+    if (!volume) return std::nullopt;
+    auto type = frame::volume_fs_type(*volume);
+    if (!type) return std::nullopt;
+    return *type;
+  };
+  return storage_keys(name, path, lookup);
 }
 
 }  // namespace nas::shares

@@ -1,27 +1,20 @@
 #include "shares/share_trace.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "frame/appliance_root.h"
-#include "frame/log_file.h"
-#include "frame/paths.h"
+#include "frame/storage_trace.h"
 
 namespace nas::shares {
 
 void share_trace(int level, const char *format, ...) noexcept {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  if (n < 0) return;
   try {
-    std::string line = frame::log_time_stamp() + "\t" + std::to_string(level) + "\t";
-    frame::append_escaped(line, text);
-    line += '\n';
-    (void)frame::append_log_record(frame::host_path(paths::kStorageLog), line);
+    std::string message;
+    va_list ap;
+    va_start(ap, format);
+    const bool ok = frame::format_message(format, ap, message);
+    va_end(ap);
+    if (ok) (void)frame::write_storage_trace(level, message);
   } catch (...) {
   }
 }

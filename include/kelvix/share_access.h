@@ -39,6 +39,7 @@
 
 #include <kelvix/export.h>
 #include <kelvix/share.h>
+#include <kelvix/share_record.h>
 
 KELVIX_BEGIN_DECLS
 
@@ -59,6 +60,20 @@ KELVIX_BEGIN_DECLS
  * count.
  */
 KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
+
+/*
+ * As Set_Share_Privilege, on the chain that `handle` holds (from Open_SMB),
+ * with all seven letters; `clear` non-zero first empties read list, write
+ * list, valid users and invalid users; "root" always goes into valid users.
+ * When "Enable_User_Permission" in section "VWEB" of
+ * /etc/config/Kelvix.conf is 1, the same share, entries and flag first go
+ * to the platform's Set_Share_Privilege_Dav. Nothing is written here:
+ * Close_And_Sync_SMB writes the chain. Returns 0 (also for an unknown
+ * share); -1 when the handle holds no chain; NAS_ERR_BAD_ARG (-2) for a
+ * null handle or share, or null entries with a positive count.
+ */
+KELVIX_API int Set_Share_Privilege_Ex(SMB_SHARE_RECORD **handle, const char *share, char *const entries[],
+                                      int count, int clear);
 
 /*
  * The entries of the list `kind` of `share` (read through the

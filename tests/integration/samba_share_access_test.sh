@@ -24,8 +24,22 @@ fi
 # --- inside the namespace -----------------------------------------------
 mount --make-rprivate /
 smbd_pid=
+conf=
+# Our Samba processes: smbd's process group, and any helper that left it
+# (they name the test's own configuration file on their command line).
+stop_samba() {
+  [ -n "$smbd_pid" ] && kill -TERM -- "-$smbd_pid" 2> /dev/null
+  for _ in $(seq 50); do kill -0 "$smbd_pid" 2> /dev/null || break; sleep 0.1; done
+  [ -n "$smbd_pid" ] && kill -KILL -- "-$smbd_pid" 2> /dev/null
+  if [ -n "$conf" ]; then
+    for p in /proc/[0-9]*; do
+      if tr '\0' ' ' < "$p/cmdline" 2> /dev/null | grep -qF -- "$conf"; then kill -KILL "${p#/proc/}" 2> /dev/null; fi
+    done
+  fi
+  return 0
+}
 cleanup() {
-  if [ -n "$smbd_pid" ]; then kill "$smbd_pid" 2> /dev/null; wait "$smbd_pid" 2> /dev/null || true; fi
+  stop_samba
   # The users exist only in the namespace's copy of /etc; remove them anyway
   # so that a test run outside a namespace would not leave them behind.
   for u in alice bob carol; do userdel "$u" 2> /dev/null || true; done
@@ -77,6 +91,8 @@ passdb backend = tdbsam:$s/private/passdb.tdb
 load printers = no
 printcap name = /dev/null
 disable spoolss = yes
+disable netbios = yes
+rpc start on demand helpers = no
 include = $root/etc/config/smb.conf
 EOF
 testparm -s "$root/etc/config/smb.conf" > /dev/null 2> "$work/testparm.err" ||
@@ -88,11 +104,12 @@ for u in alice bob carol; do
   chmod 600 "$s/auth.$u"
 done
 
-smbd --foreground --no-process-group -s "$conf" > "$s/smbd.out" 2>&1 &
+# Its own session and process group, so that stopping it stops its children.
+setsid smbd --foreground --no-process-group -s "$conf" > "$s/smbd.out" 2>&1 &
 smbd_pid=$!
 ready=0
 for _ in $(seq 100); do
-  if timeout 5 smbclient -s "$conf" -p "$port" -N -L //127.0.0.1 > /dev/null 2>&1; then ready=1; break; fi
+  if (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then ready=1; break; fi
   kill -0 "$smbd_pid" 2> /dev/null || break
   sleep 0.1
 done

@@ -2,6 +2,7 @@
 #include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -73,7 +74,7 @@ TEST_F(ShareAccess, GrantReplacesTheFourLists) {
   // The other share and the other keys are untouched.
   EXPECT_EQ(line("media", "read list"), "\"alice\",\"Bob\"");
   EXPECT_EQ(line("docs", "public"), "yes");
-  EXPECT_NE(read("/var/log/kelvix_nas/storage.log").find("FTP_Create_Conf"), std::string::npos);
+  EXPECT_NE(read("/var/log/kelvix_nas/services.log").find("FTP_Create_Conf"), std::string::npos);
 }
 
 TEST_F(ShareAccess, LettersMoveNamesBetweenLists) {
@@ -88,7 +89,7 @@ TEST_F(ShareAccess, LettersMoveNamesBetweenLists) {
       {"deny after read", {"bob(r)", "bob(i)"}, "\"bob\"", "", "", "\"root\""},
       {"capital letters", {"alice(W)", "@staff(R)", "carol(I)"}, "\"carol\"", "@\"staff\"", "\"alice\"",
        "\"root\",\"alice\",@\"staff\""},
-      {"names compared without case", {"Alice(w)", "ALICE(r)"}, "", "\"Alice\"", "", "\"root\",\"Alice\""},
+      {"names compared without case", {"Alice(w)", "ALICE(r)"}, "", "\"ALICE\"", "", "\"root\",\"Alice\""},
       {"entries that do not parse or are unknown", {"alice(w)", "bob", "carol(x)", "dave(e)", "eve(rw)"}, "", "",
        "\"alice\"", "\"root\",\"alice\""},
   };
@@ -221,7 +222,9 @@ TEST_F(ShareAccess, SecurityLevels) {
     EXPECT_EQ(Get_NAS_User_Security_For_Share_Ex2(row.user, row.share, 0), row.basic) << row.user << "@" << row.share;
     char key[32] = "untouched";
     EXPECT_EQ(Explain_NAS_User_Security_For_Share(row.user, row.share, 0, key, sizeof key), row.basic) << row.user;
-    if (row.basic == row.every_user) EXPECT_STREQ(key, row.decided) << row.user << "@" << row.share;
+    if (row.basic == row.every_user) {
+      EXPECT_STREQ(key, row.decided) << row.user << "@" << row.share;
+    }
   }
   EXPECT_EQ(Get_NAS_User_Security_For_Share(nullptr, "docs"), 0);
 }

@@ -25,6 +25,11 @@ class ShareCreate : public nas::testing::SandboxTest {
     std::strcpy(i.comment, "team files");
     return i;
   }
+  static NAS_SHARE_CREATE_INFO unterminated_name() {
+    NAS_SHARE_CREATE_INFO i = info("x");
+    std::memset(i.name, 'a', sizeof i.name);
+    return i;
+  }
   std::string section_of(const std::string &name) const {
     const std::string text = read(kSmbConf);
     const auto start = text.find("[" + name + "]\n");
@@ -32,7 +37,10 @@ class ShareCreate : public nas::testing::SandboxTest {
     const auto end = text.find("\n[", start + 1);
     return text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
   }
-  std::string trace() const { return read("/var/log/kelvix_nas/storage.log"); }
+  // The storage trace and the service calls' log.
+  std::string trace() const {
+    return read("/var/log/kelvix_nas/storage.log") + read("/var/log/kelvix_nas/services.log");
+  }
 };
 
 TEST_F(ShareCreate, SectionHoldsEveryKeyInOrder) {
@@ -112,7 +120,7 @@ TEST_F(ShareCreate, BadInputChangesNothing) {
     int expected;
   };
   std::vector<Row> rows = {
-      {"65 characters", info(std::string(65, 'a')), NAS_ERR_ILLEGAL_NAME},
+      {"65 characters", unterminated_name(), NAS_ERR_ILLEGAL_NAME},
       {"dot", info("."), NAS_ERR_ILLEGAL_NAME},
       {"dot dot", info(".."), NAS_ERR_ILLEGAL_NAME},
       {"empty", info("  "), NAS_ERR_ILLEGAL_NAME},

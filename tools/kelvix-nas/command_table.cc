@@ -9,6 +9,7 @@ std::vector<std::span<const Command>> all_commands() {
       conf_commands(),
       accounts_commands(),
       userdb_commands(),
+      share_access_commands(),
   };
 }
 

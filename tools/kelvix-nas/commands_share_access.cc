@@ -4,6 +4,7 @@
 #include <kelvix/share_access.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ bool fill(char (&field)[N], const std::string &value) {
   if (value.size() >= N) return false;
   std::memcpy(field, value.c_str(), value.size() + 1);
   return true;
+}
+
+// An array of `count` fixed-width names, as the share calls take them.
+template <std::size_t N>
+std::unique_ptr<char[][N]> name_array(std::size_t count) {
+  return std::unique_ptr<char[][N]>(new char[count == 0 ? 1 : count][N]());
 }
 
 bool flag_value(const std::string &word, const char *const names[], const int values[], int count, int &out) {
@@ -69,15 +76,16 @@ int cmd_share_create(const Invocation &in, Json &reply) {
       return NAS_ERR_BAD_ARG;
     }
   }
-  std::vector<char[NAS_SHARE_USER_SIZE]> read_names(reads.size()), write_names(writes.size());
+  auto read_names = name_array<NAS_SHARE_USER_SIZE>(reads.size());
+  auto write_names = name_array<NAS_SHARE_USER_SIZE>(writes.size());
   for (std::size_t i = 0; i < reads.size(); ++i)
     if (!fill(read_names[i], reads[i])) return NAS_ERR_BAD_ARG;
   for (std::size_t i = 0; i < writes.size(); ++i)
     if (!fill(write_names[i], writes[i])) return NAS_ERR_BAD_ARG;
   info.read_count = static_cast<int32_t>(reads.size());
-  info.read_names = read_names.data();
+  info.read_names = read_names.get();
   info.write_count = static_cast<int32_t>(writes.size());
-  info.write_names = write_names.data();
+  info.write_names = write_names.get();
   const int rc = Create_NAS_Share(&info);
   if (rc != NAS_OK) return rc;
   reply.set("created", info.name);
@@ -95,11 +103,11 @@ int cmd_share_remove(const Invocation &in, Json &reply) {
 int cmd_share_list(const Invocation &, Json &reply) {
   const int count = Get_NAS_Share_List(nullptr, 0);
   if (count < 0) return count;
-  std::vector<char[NAS_SHARE_NAME_SIZE]> names(static_cast<std::size_t>(count));
-  const int got = Get_NAS_Share_List(names.data(), count);
+  auto names = name_array<NAS_SHARE_NAME_SIZE>(static_cast<std::size_t>(count));
+  const int got = count == 0 ? 0 : Get_NAS_Share_List(names.get(), count);
   if (got < 0) return got;  // a share was added in between: NAS_ERR_NO_MEMORY
   Json list = Json::array();
-  for (int i = 0; i < got; ++i) list.push(names[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < got; ++i) list.push(std::string(names[i]));
   reply.set("shares", std::move(list));
   return NAS_OK;
 }
@@ -145,11 +153,11 @@ int cmd_share_users(const Invocation &in, Json &reply) {
   const char kind = in.args[1][0];
   const int count = Get_NAS_User_List_For_Share(in.args[0].c_str(), kind, nullptr, 0);
   if (count < 0) return count;
-  std::vector<char[NAS_SHARE_USER_SIZE]> names(static_cast<std::size_t>(count));
-  const int got = count == 0 ? 0 : Get_NAS_User_List_For_Share(in.args[0].c_str(), kind, names.data(), count);
+  auto names = name_array<NAS_SHARE_USER_SIZE>(static_cast<std::size_t>(count));
+  const int got = count == 0 ? 0 : Get_NAS_User_List_For_Share(in.args[0].c_str(), kind, names.get(), count);
   if (got < 0) return got;
   Json list = Json::array();
-  for (int i = 0; i < got; ++i) list.push(names[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < got; ++i) list.push(std::string(names[i]));
   reply.set("share", in.args[0]);
   reply.set("list", kind == 'r' || kind == 'R' ? "read list" : kind == 'w' || kind == 'W' ? "write list"
                                                                                           : "invalid users");
