@@ -57,7 +57,7 @@ void build_sandbox() {
   facts.mangled_names = "no";
   for (int i = 0; i < kShares; ++i) {
     auto share = nas::shares::new_share_from_record(share_info("share" + std::to_string(i)));
-    auto section = nas::shares::section_text("", share->name, nas::shares::share_section_keys(*share, facts));
+    auto section = nas::shares::appended_section("", share->name, nas::shares::share_section_keys(*share, facts));
     text += *section;
   }
   g_smb_conf = text;
@@ -72,14 +72,21 @@ void restore() {
   ::rmdir(g_sandbox->host("/share/CACHEDEV1_DATA/share1000").c_str());
 }
 
+// Arg 1: the sandbox's service scripts are there, so FTP_Create_Conf runs
+// the FTP reload script (a shell); arg 0: they are not (the platform's
+// stand-in then only traces), which leaves the library's own work.
 void BM_Create1001stShare(benchmark::State &state) {
   const NAS_SHARE_CREATE_INFO info = share_info("share1000");
+  const std::string script = g_sandbox->host("/etc/init.d/ftp.sh");
+  const bool scripts = state.range(0) == 1;
+  if (!scripts) ::rename(script.c_str(), (script + ".off").c_str());
   for (auto _ : state) {
     state.PauseTiming();
     restore();
     state.ResumeTiming();
     if (Create_NAS_Share(&info) != 0) state.SkipWithError("create failed");
   }
+  if (!scripts) ::rename((script + ".off").c_str(), script.c_str());
 }
 
 // The floor: read the file, write a copy, fsync it, rename it over.
@@ -104,7 +111,7 @@ void BM_AtomicRewrite(benchmark::State &state) {
     if (!nas::frame::write_file_atomically(path, g_smb_conf).is_ok()) state.SkipWithError("write failed");
 }
 
-BENCHMARK(BM_Create1001stShare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Create1001stShare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -114,12 +121,16 @@ int main(int argc, char **argv) {
   build_sandbox();
   nas::bench::RatioReporter reporter;
   nas::bench::run_benchmarks(argc, argv, reporter);
-  const double create = reporter.seconds("BM_Create1001stShare");
+  const double with_scripts = reporter.seconds("BM_Create1001stShare/1");
+  const double library = reporter.seconds("BM_Create1001stShare/0");
   const double floor = reporter.seconds("BM_CopyFsyncRename");
   const double atomic = reporter.seconds("BM_AtomicRewrite");
-  if (create > 0 && floor > 0)
-    nas::bench::print_ratio("create 1,001st share / copy+fsync+rename of smb.conf", create / floor, "<=", 2);
-  if (create > 0 && atomic > 0)
-    nas::bench::print_ratio("create 1,001st share / atomic rewrite (with folder fsync)", create / atomic, "<=", 2);
+  if (floor > 0) {
+    nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
+                            "<=", 2);
+    nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
+  }
+  if (atomic > 0)
+    nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
   return 0;
 }

@@ -47,11 +47,14 @@ std::string mangled_names_value(int mode) {
   return Get_Samba_global_mangled_names() == 1 ? "yes" : "no";
 }
 
-// Writes `text` over the file whose lock `lock` holds.
-Status replace_locked(const frame::FileLock &lock, std::string_view text) {
+// Writes the pieces, in order, over the file whose lock `lock` holds. They
+// go in slices, so that a large file is not copied once more in memory.
+Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces) {
+  constexpr std::size_t kSlice = 1 << 16;
   auto out = frame::AtomicFile::begin(lock.real_path());
   if (!out) return out.status();
-  NAS_RETURN_IF_ERROR(out->write(text));
+  for (std::string_view piece : pieces)
+    for (std::size_t at = 0; at < piece.size(); at += kSlice) NAS_RETURN_IF_ERROR(out->write(piece.substr(at, kSlice)));
   return out->commit();
 }
 
@@ -83,7 +86,7 @@ class MigrateEntry {
       text = conf::apply(text, *edit);
     }
     if (before->has_value() && text == **before) return Status::ok();
-    NAS_RETURN_IF_ERROR(replace_locked(*lock, text));
+    NAS_RETURN_IF_ERROR(replace_locked(*lock, {text}));
     share_ = share;
     before_ = std::move(*before);
     return Status::ok();
@@ -112,7 +115,7 @@ class MigrateEntry {
       if (!has_fields)
         if (auto edit = conf::edit_remove_section(text, share_, Case::kSensitive)) text = conf::apply(text, *edit);
     }
-    (void)replace_locked(*lock, text);
+    (void)replace_locked(*lock, {text});
   }
 
  private:
@@ -128,8 +131,8 @@ bool has_section(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-Result<std::string> section_text(std::string_view smb_conf, const std::string &name,
-                                 const std::vector<ShareKey> &keys) {
+Result<std::string> appended_section(std::string_view smb_conf, const std::string &name,
+                                     const std::vector<ShareKey> &keys) {
   // The keys are set one by one into an empty text, exactly as the service
   // sets them into a file whose new section is its last: each new field
   // goes after the section's last field line, which is the end.
@@ -139,10 +142,8 @@ Result<std::string> section_text(std::string_view smb_conf, const std::string &n
     if (!edit) return edit.status();
     section = conf::apply(section, *edit);
   }
-  std::string out(smb_conf);
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  out += section;
-  return out;
+  if (!smb_conf.empty() && smb_conf.back() != '\n') return "\n" + section;
+  return section;
 }
 
 Status create_share(const NAS_SHARE_CREATE_INFO &info) {
@@ -169,14 +170,14 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   facts.strict_allocate = storage.strict_allocate;
   const bool add_on_steps = !web_folder_opens(name);
   if (add_on_steps) facts.mangled_names = mangled;
-  auto text = section_text(*smb_conf, name, share_section_keys(*share, facts));
-  if (!text) return text.status();
+  auto section = appended_section(*smb_conf, name, share_section_keys(*share, facts));
+  if (!section) return section.status();
 
   bool folder_created = false;
   NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
   MigrateEntry migrate;
   Status st = migrate.set(name);
-  if (st) st = replace_locked(*lock, *text);
+  if (st) st = replace_locked(*lock, {*smb_conf, *section});
   if (!st) {
     migrate.undo();
     if (folder_created) undo_share_folder(share->path);
@@ -209,7 +210,7 @@ Status remove_share(std::string_view requested) {
     if (name.empty()) return Status(NAS_ERR_NOT_EXIST);
     auto edit = conf::edit_remove_section(*smb_conf, name, Case::kInsensitive);
     if (!edit) return edit.status();
-    NAS_RETURN_IF_ERROR(replace_locked(*lock, conf::apply(*smb_conf, *edit)));
+    NAS_RETURN_IF_ERROR(replace_locked(*lock, {conf::apply(*smb_conf, *edit)}));
   }
   // The entry belongs to the share; a file without it is no error.
   (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});

@@ -15,11 +15,12 @@ namespace nas::shares {
 // Create_NAS_Share: see include/kelvix/share.h.
 Status create_share(const NAS_SHARE_CREATE_INFO &info);
 
-// The text `smb_conf` with the new section appended: byte for byte what
-// setting the keys one by one through the configuration-file service would
-// leave. NAS_ERR_BAD_ARG for a key or value the service refuses.
-Result<std::string> section_text(std::string_view smb_conf, const std::string &name,
-                                 const std::vector<ShareKey> &keys);
+// What the new section adds at the end of the text `smb_conf`: byte for
+// byte what setting the keys one by one through the configuration-file
+// service would leave there. NAS_ERR_BAD_ARG for a key or value the service
+// refuses.
+Result<std::string> appended_section(std::string_view smb_conf, const std::string &name,
+                                     const std::vector<ShareKey> &keys);
 
 // Remove_NAS_Share: see include/kelvix/share.h.
 Status remove_share(std::string_view name);
