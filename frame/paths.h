@@ -28,6 +28,13 @@ inline constexpr char kSystemConf[] = "/etc/config/Kelvix.conf";
 inline constexpr char kVolumeConf[] = "/etc/volume.conf";
 inline constexpr char kRemoteDeviceConf[] = "/etc/config/remote_device.conf";
 inline constexpr char kUserGroupDb[] = "/etc/config/user_group.db";
+inline constexpr char kEncMigrateConf[] = "/etc/config/enc_migrate.conf";
+inline constexpr char kVpkgVolConf[] = "/etc/config/vpkg_vol.conf";
+// Marker files of share creation: while they exist, the storage keys are
+// left alone; a pending Samba update package suppresses snapshot keys.
+inline constexpr char kIgnoreStrictAllocate[] = "/etc/config/ignore_strict_allocate";
+inline constexpr char kIgnoreCheckValid[] = "/etc/config/ignore_check_valid";
+inline constexpr char kSambaUpdatePackage[] = "/mnt/HDA_ROOT/update_pkg/samba.tgz";
 
 // Logs written by the platform stand-ins.
 inline constexpr char kLogDir[] = "/var/log/kelvix_nas";
@@ -42,7 +49,9 @@ inline constexpr char kProcMounts[] = "/proc/mounts";
 inline constexpr char kTmpDir[] = "/tmp";
 inline constexpr char kShareRoot[] = "/share";
 inline constexpr char kExternalShareRoot[] = "/share/external";
+inline constexpr char kExternalDiskPrefix[] = "/share/external/sdw";
 inline constexpr char kDevDir[] = "/dev";
+inline constexpr char kWebShareDir[] = "/home/httpd";
 
 // Tools.
 inline constexpr char kShell[] = "/bin/sh";

@@ -30,5 +30,21 @@ step --root "$root" user classify ADMIN
 step --root "$root" user in-group CAROL Everyone
 step --root "$root" domain refresh
 step --root "$root" user exact dave
+
+echo
+echo "Shares: one created with its folder and section, access granted, asked and denied."
+step --root "$root" share create docs /share/CACHEDEV1_DATA/docs --comment "team files" --read @staff --write alice
+sed -n '/^\[docs\]/,$p' "$root/etc/config/smb.conf" | sed 's/^/  /'
+step --root "$root" share grant docs 'alice(w)' '@staff(r)'
+step --root "$root" share access alice docs
+step --root "$root" share access bob docs
+step --root "$root" share access carol docs
+step --root "$root" share users docs r
+step --root "$root" share grant docs 'alice(w)' '@staff(r)' 'bob(i)'
+step --root "$root" share access bob docs
+if "$cli" --root "$root" share create 'bad/name' /share/CACHEDEV1_DATA/x 2> "$root/tmp/err.txt"; then :; fi
+printf '\n$ kelvix-nas share create bad/name ...\n'; cat "$root/tmp/err.txt"
+step --root "$root" share names
+step --root "$root" share remove docs
 echo
 echo "Demo sandbox kept at $root"

@@ -39,6 +39,10 @@ int main(void) {
     CHECK(Conf_Set_Field("/nonexistent/c_api.conf", "s", "k=", "v") == NAS_ERR_BAD_ARG);
     CHECK(Get_Private_Profile_Integer("s", "k", 7, "/nonexistent/c_api.conf") == 7);
   }
+  CHECK(Check_Share_Name_Legal("docs") == 0 && Check_Share_Name_Legal("a/b") == NAS_ERR_ILLEGAL_NAME);
+  CHECK(Is_Reserved_Share("USBDisk1") == 1 && Is_Legal_String("a:b") == 0);
+  CHECK(sizeof(((NAS_SHARE_CREATE_INFO *)0)->name) == 65 && Create_NAS_Share(NULL) == NAS_ERR_BAD_ARG);
+  CHECK(Get_NAS_User_Security_For_Share(NULL, "docs") == 0);
   CHECK(Insert_String_Field(list, 2, ',', "@staff", (int)sizeof list) == 0);
   CHECK(Get_String_Field(list, 2, ',', field, (int)sizeof field) == 0 && strcmp(field, "@staff") == 0);
   CHECK(Get_String_Field(list, 4, ',', field, (int)sizeof field) == NAS_ERR_FAIL);

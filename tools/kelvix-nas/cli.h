@@ -34,6 +34,7 @@ std::span<const Command> conf_commands();
 std::span<const Command> accounts_commands();
 std::span<const Command> userdb_commands();
 std::span<const Command> shares_commands();
+std::span<const Command> share_access_commands();
 
 // Every command set, in the order of the help text.
 std::vector<std::span<const Command>> all_commands();

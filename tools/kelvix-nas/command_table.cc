@@ -10,6 +10,7 @@ std::vector<std::span<const Command>> all_commands() {
       accounts_commands(),
       userdb_commands(),
       shares_commands(),
+      share_access_commands(),
   };
 }
 

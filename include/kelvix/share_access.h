@@ -1,0 +1,138 @@
+/*
+ * Share access rights: who may read or write a share, kept only in the user
+ * lists of the share's smb.conf section ("valid users", "read list",
+ * "write list", "invalid users", "admin users", "admin only").
+ *
+ * Conventions
+ * - Access entries are texts "name(L)": a user name, or a group name with a
+ *   leading "@", then one access letter in parentheses (any case):
+ *     w  read and write     (out of read list, invalid users; into write
+ *                            list, valid users)
+ *     r  read only          (out of write list, invalid users; into read
+ *                            list, valid users)
+ *     i  deny               (out of valid users, write list, read list;
+ *                            into invalid users)
+ *     e  no explicit right  (out of read list, write list, valid users,
+ *                            invalid users)
+ *     u  share administrator (into admin users)
+ *     o  "admin only" member (into admin only)
+ *     d  no longer share administrator (out of admin users)
+ *   "out of" removes the first entry equal without regard to case, "into"
+ *   appends the name when no equal entry is there. An entry without both
+ *   parentheses, with more than one letter, with an empty name or with a
+ *   name holding a control character or a comma is skipped, as is an
+ *   unknown letter.
+ * - List kinds: 'R' or 'r' is "read list", 'W' or 'w' "write list", any
+ *   other letter "invalid users".
+ * - Access levels: 0 no access (denied or not listed), 1 read only, 2 read
+ *   and write. Write wins over read; "invalid users" wins over both.
+ * - Share names are matched without regard to case. Strings are
+ *   NUL-terminated; the caller keeps what it passes.
+ * - Lookups keep what they parsed of smb.conf and the account files between
+ *   calls and check it against each file (device, inode, size, modification
+ *   time) on every call, so a change by any writer is seen by the next one.
+ */
+#ifndef KELVIX_SHARE_ACCESS_H
+#define KELVIX_SHARE_ACCESS_H
+
+#include <sys/types.h>
+
+#include <kelvix/export.h>
+#include <kelvix/share.h>
+#include <kelvix/share_record.h>
+
+KELVIX_BEGIN_DECLS
+
+/* The ID standing for every user in Get_NAS_ID_List_For_Share_Ex: the
+ * entry "@everyone" (any case) gives it, beside the group's own ID. */
+#define NAS_EVERY_USER_ID ((uid_t)-1)
+
+/*
+ * Sets the access of `share` to `entries[0..count-1]`: in every share
+ * section of that name, read list, write list, valid users and invalid
+ * users are emptied, "root" goes into valid users, then each entry applies
+ * in order (letters w, r and i only). The file is written (smb.conf lock,
+ * atomic rewrite) only when at least one entry applied; then the FTP
+ * service is told. Returns 0 (also for an unknown share, which changes
+ * nothing); -1 when smb.conf holds no share at all (a message
+ * "Set_Share_Privilege: no smb share information" on stderr);
+ * NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a positive
+ * count.
+ */
+KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
+
+/*
+ * As Set_Share_Privilege, on the chain that `handle` holds (from Open_SMB),
+ * with all seven letters; `clear` non-zero first empties read list, write
+ * list, valid users and invalid users; "root" always goes into valid users.
+ * When "Enable_User_Permission" in section "VWEB" of
+ * /etc/config/Kelvix.conf is 1, the same share, entries and flag first go
+ * to the platform's Set_Share_Privilege_Dav. Nothing is written here:
+ * Close_And_Sync_SMB writes the chain. Returns 0 (also for an unknown
+ * share); -1 when the handle holds no chain; NAS_ERR_BAD_ARG (-2) for a
+ * null handle or share, or null entries with a positive count.
+ */
+KELVIX_API int Set_Share_Privilege_Ex(SMB_SHARE_RECORD **handle, const char *share, char *const entries[],
+                                      int count, int clear);
+
+/*
+ * The entries of the list `kind` of `share` (read through the
+ * configuration-file service from /etc/smb.conf, section names without
+ * case; the share name trimmed of leading, trailing and repeated blanks).
+ * With a null `list` or capacity 0: the number of ","-separated entries.
+ * Otherwise at most `capacity` entries are stored in order, each cut to
+ * NAS_SHARE_USER_SIZE - 1 bytes with every double quote removed, and their
+ * number is returned. A missing key or an empty value has 0 entries.
+ * NAS_ERR_BAD_ARG (-2) for a null share or a negative capacity.
+ */
+KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*list)[NAS_SHARE_USER_SIZE],
+                                           int capacity);
+
+/*
+ * The access level of `user` (looked up exactly in the system user
+ * database) to `share`: 0 when the user is unknown or covered by "invalid
+ * users", else 2 when covered by "write list", 1 by "read list", 0 when
+ * neither. A user is covered by a list that names the user (names compared
+ * without case) or one of the user's groups ("@group", the primary group
+ * included). The _Ex form also lets the every-user entry ("@everyone")
+ * cover any user; _Ex2 takes that choice as `every_user` (non-zero: yes).
+ */
+KELVIX_API int Get_NAS_User_Security_For_Share(const char *user, const char *share);
+KELVIX_API int Get_NAS_User_Security_For_Share_Ex(const char *user, const char *share);
+KELVIX_API int Get_NAS_User_Security_For_Share_Ex2(const char *user, const char *share, int every_user);
+
+/*
+ * As Get_NAS_User_Security_For_Share_Ex2, and the smb.conf key of the list
+ * that decided the level ("invalid users", "write list", "read list", or ""
+ * when the user is unknown or in no list) copied into `list_key` (capacity
+ * `size`, truncated and terminated; may be null).
+ */
+KELVIX_API int Explain_NAS_User_Security_For_Share(const char *user, const char *share, int every_user,
+                                                   char *list_key, int size);
+
+/*
+ * 1 when the list `kind` of `share` covers the user `uid` whose group IDs
+ * are `gids[0..gid_count-1]`: the list holds the user's ID, or (with
+ * `every_user` non-zero) NAS_EVERY_USER_ID before any such match, or one
+ * of the listed groups is among `gids`. Else 0 (also for a null share, or
+ * null gids with a positive count).
+ */
+KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t uid, const gid_t *gids,
+                                            int gid_count, int every_user);
+
+/*
+ * The numeric IDs of the entries of the list `kind` of `share`, in list
+ * order: user entries (names matched without case) into `*uids`, "@group"
+ * entries (names matched exactly) into `*gids`; "@everyone" also puts
+ * NAS_EVERY_USER_ID into `*uids`; names that resolve to nothing are left
+ * out. Both arrays are allocated with malloc (null when empty) and the
+ * caller frees them with free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
+ * null argument; NAS_ERR_NO_MEMORY (-10). Out-parameters are untouched on
+ * failure.
+ */
+KELVIX_API int Get_NAS_ID_List_For_Share_Ex(const char *share, char kind, uid_t **uids, int *uid_count,
+                                            gid_t **gids, int *gid_count);
+
+KELVIX_END_DECLS
+
+#endif /* KELVIX_SHARE_ACCESS_H */

@@ -1,0 +1,58 @@
+#include <kelvix_platform/share_services.h>
+
+#include <cstring>
+
+#include "frame/conf_file.h"
+#include "frame/paths.h"
+#include "platform/share_trace.h"
+
+namespace {
+
+bool is_control(unsigned char c) { return (c >= 1 && c <= 31) || c == 127; }
+
+}  // namespace
+
+extern "C" {
+
+int Is_Legal_String(const char *str) {
+  if (str == nullptr || *str == '\0') return 0;
+  for (const char *p = str; *p != '\0'; ++p) {
+    if (is_control(static_cast<unsigned char>(*p))) return 0;
+    if (std::strchr(KELVIX_ILLEGAL_SHARE_CHARS, *p) != nullptr) return 0;
+  }
+  return 1;
+}
+
+int Set_Recycle_Conf(void) {
+  nas::platform::share_trace("Set_Recycle_Conf:");
+  return 0;
+}
+
+int Renew_Vbox_Syncing_Folder_Config(int renew) {
+  nas::platform::share_trace("Renew_Vbox_Syncing_Folder_Config: %d", renew);
+  return 0;
+}
+
+int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
+  if (share == nullptr) return -1;
+  nas::platform::share_trace("Enable_DeskhubStation_by_ShareFolder: %d %s", enable, share);
+  return 0;
+}
+
+int Get_Samba_global_mangled_names(void) {
+  try {
+    auto value = nas::conf::get_field(nas::paths::kSmbConf, "global", "mangled names",
+                                      {.names = nas::conf::Case::kInsensitive});
+    return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int Set_Share_Privilege_Dav(const char *share, char *const entries[], int count, int clear) {
+  if (share == nullptr || (entries == nullptr && count > 0)) return -1;
+  nas::platform::share_trace("Set_Share_Privilege_Dav: %s %d %d", share, count, clear);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,296 @@
+#include "shares/access_snapshot.h"
+
+#include <grp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "accounts/account_file.h"
+#include "accounts/ids.h"
+#include "accounts/system_db.h"
+#include "frame/appliance_root.h"
+#include "frame/conf_file.h"
+#include "frame/ini.h"
+#include "frame/line_reader.h"
+#include "frame/paths.h"
+
+namespace nas::shares {
+
+namespace {
+
+constexpr std::size_t kMaxEntry = 261;
+
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::atomic<bool> g_reuse{true};
+
+void push_unique(std::vector<gid_t> &gids, gid_t gid) {
+  if (std::find(gids.begin(), gids.end(), gid) == gids.end()) gids.push_back(gid);
+}
+
+}  // namespace
+
+ListKind list_kind(char letter) {
+  if (letter == 'R' || letter == 'r') return ListKind::kRead;
+  if (letter == 'W' || letter == 'w') return ListKind::kWrite;
+  return ListKind::kInvalid;
+}
+
+std::string_view list_kind_key(ListKind kind) {
+  switch (kind) {
+    case ListKind::kRead: return "read list";
+    case ListKind::kWrite: return "write list";
+    case ListKind::kInvalid: break;
+  }
+  return "invalid users";
+}
+
+std::vector<std::string> split_user_list(std::string_view value) {
+  std::vector<std::string> out;
+  if (value.empty()) return out;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = value.find(',', start);
+    const std::string_view item = value.substr(start, comma - start);
+    std::string entry;
+    for (char c : item)
+      if (c != '"' && entry.size() < kMaxEntry) entry.push_back(c);
+    out.push_back(std::move(entry));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+FileStamp FileStamp::of(const std::string &host_path) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime = st.st_mtim;
+  return stamp;
+}
+
+bool FileStamp::operator==(const FileStamp &o) const {
+  return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+         mtime.tv_nsec == o.mtime.tv_nsec;
+}
+
+ShareListTable ShareListTable::parse(std::string_view smb_conf) {
+  ShareListTable table;
+  conf::visit(smb_conf, [&](const conf::Entry &e) {
+    if (e.is_header) return;
+    for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
+      if (conf::names_equal(e.key, list_kind_key(kind), conf::Case::kInsensitive)) {
+        table.lists_[folded(e.section)][static_cast<std::size_t>(kind)] = std::string(e.value);
+        return;
+      }
+    }
+  });
+  return table;
+}
+
+std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
+  const auto it = lists_.find(folded(share));
+  if (it == lists_.end()) return std::nullopt;
+  const auto &v = it->second[static_cast<std::size_t>(kind)];
+  if (!v) return std::nullopt;
+  return std::string_view(*v);
+}
+
+Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &passwd_host,
+                                                           const std::string &group_host) {
+  auto tables = std::make_unique<AccountTables>();
+  {
+    auto reader = frame::LineReader::open(passwd_host);
+    if (!reader) return reader.status();
+    for (std::string_view line; reader->next(line);) {
+      const auto entry = accounts::parse_passwd_line(line);
+      if (!entry) continue;
+      tables->users_.try_emplace(std::string(entry->name), UserIds{entry->uid, entry->gid});
+      tables->users_folded_.try_emplace(folded(entry->name), entry->uid);
+    }
+    NAS_RETURN_IF_ERROR(reader->status());
+  }
+  {
+    auto reader = frame::LineReader::open(group_host);
+    if (!reader) return reader.status();
+    for (std::string_view line; reader->next(line);) {
+      const auto entry = accounts::parse_group_line(line);
+      if (!entry) continue;
+      tables->groups_.try_emplace(std::string(entry->name), entry->gid);
+      std::string_view members = entry->members;
+      while (!members.empty()) {
+        const std::size_t comma = members.find(',');
+        const std::string_view member = members.substr(0, comma);
+        if (!member.empty()) push_unique(tables->member_of_[std::string(member)], entry->gid);
+        if (comma == std::string_view::npos) break;
+        members.remove_prefix(comma + 1);
+      }
+    }
+    NAS_RETURN_IF_ERROR(reader->status());
+  }
+  return tables;
+}
+
+std::optional<UserIds> AccountTables::user(std::string_view name) const {
+  const auto it = users_.find(std::string(name));
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<gid_t> AccountTables::group_ids(std::string_view name, gid_t primary) const {
+  std::vector<gid_t> gids{primary};
+  const auto it = member_of_.find(std::string(name));
+  if (it != member_of_.end())
+    for (gid_t gid : it->second) push_unique(gids, gid);
+  return gids;
+}
+
+std::optional<uid_t> AccountTables::entry_uid(std::string_view name) const {
+  const auto it = users_folded_.find(folded(name));
+  if (it == users_folded_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<gid_t> AccountTables::entry_gid(std::string_view name) const {
+  const auto it = groups_.find(std::string(name));
+  if (it == groups_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<UserIds> SystemAccounts::user(std::string_view name) const {
+  auto user = accounts::system_user(name);
+  if (!user) return std::nullopt;
+  return UserIds{user->uid, user->gid};
+}
+
+std::vector<gid_t> SystemAccounts::group_ids(std::string_view name, gid_t primary) const {
+  const std::string user(name);
+  int count = 32;
+  std::vector<gid_t> gids(static_cast<std::size_t>(count));
+  // The first call tells the size when the guess is too small.
+  if (::getgrouplist(user.c_str(), primary, gids.data(), &count) < 0) {
+    gids.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(user.c_str(), primary, gids.data(), &count) < 0) return {primary};
+  }
+  gids.resize(static_cast<std::size_t>(count));
+  std::vector<gid_t> out{primary};
+  for (gid_t gid : gids) push_unique(out, gid);
+  return out;
+}
+
+std::optional<uid_t> SystemAccounts::entry_uid(std::string_view name) const {
+  auto uid = accounts::system_user_id(name);
+  if (!uid) return std::nullopt;
+  return static_cast<uid_t>(*uid);
+}
+
+std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
+  auto gid = accounts::system_group_id(name);
+  if (!gid) return std::nullopt;
+  return static_cast<gid_t>(*gid);
+}
+
+IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
+  std::string key;
+  if (memoize_) {
+    key = folded(share);
+    key += '\n';
+    key += static_cast<char>('0' + static_cast<int>(kind));
+    std::lock_guard<std::mutex> hold(memo_mutex_);
+    const auto it = memo_.find(key);
+    if (it != memo_.end()) return it->second;
+  }
+  IdList ids;
+  if (const auto value = lists_->value(share, kind)) {
+    for (const std::string &entry : split_user_list(*value)) {
+      if (!entry.empty() && entry.front() == '@') {
+        const std::string_view group = std::string_view(entry).substr(1);
+        // The appliance's group of all users stands for every user.
+        if (conf::names_equal(group, "everyone", conf::Case::kInsensitive)) ids.uids.push_back(static_cast<uid_t>(-1));
+        if (const auto gid = accounts_->entry_gid(group)) ids.gids.push_back(*gid);
+      } else if (const auto uid = accounts_->entry_uid(entry)) {
+        ids.uids.push_back(*uid);
+      }
+    }
+  }
+  if (memoize_) {
+    std::lock_guard<std::mutex> hold(memo_mutex_);
+    memo_.emplace(std::move(key), ids);
+  }
+  return ids;
+}
+
+namespace {
+
+struct Cached {
+  std::string root;
+  FileStamp smb, passwd, group;
+  std::shared_ptr<const ShareListTable> lists;
+  std::shared_ptr<const AccountLookup> accounts;
+  std::shared_ptr<const AccessSnapshot> snapshot;
+};
+
+std::mutex g_cache_mutex;
+Cached g_cache;
+
+}  // namespace
+
+Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
+  const std::string root = frame::appliance_root();
+  const bool system = root.empty();
+  const std::string smb_host = frame::host_path(paths::kSmbConfLink);
+  const FileStamp smb = FileStamp::of(smb_host);
+  FileStamp passwd, group;
+  if (!system) {
+    passwd = FileStamp::of(frame::host_path(paths::kPasswd));
+    group = FileStamp::of(frame::host_path(paths::kGroup));
+  }
+
+  std::lock_guard<std::mutex> hold(g_cache_mutex);
+  const bool reuse = g_reuse.load(std::memory_order_relaxed) && g_cache.root == root && g_cache.snapshot;
+  if (reuse && g_cache.smb == smb && g_cache.passwd == passwd && g_cache.group == group) return g_cache.snapshot;
+
+  Cached next;
+  next.root = root;
+  next.smb = smb;
+  next.passwd = passwd;
+  next.group = group;
+  if (reuse && g_cache.smb == smb) {
+    next.lists = g_cache.lists;
+  } else {
+    auto text = conf::read_text(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
+    // No smb.conf: no share has a list.
+    if (!text && smb.exists) return text.status();
+    next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text ? *text : std::string()));
+  }
+  if (system) {
+    next.accounts = std::make_shared<const SystemAccounts>();
+  } else if (reuse && g_cache.passwd == passwd && g_cache.group == group) {
+    next.accounts = g_cache.accounts;
+  } else {
+    auto tables = AccountTables::load(frame::host_path(paths::kPasswd), frame::host_path(paths::kGroup));
+    if (!tables) return tables.status();
+    next.accounts = std::shared_ptr<const AccountLookup>(std::move(*tables));
+  }
+  auto snapshot = std::make_shared<AccessSnapshot>();
+  snapshot->lists_ = next.lists;
+  snapshot->accounts_ = next.accounts;
+  snapshot->memoize_ = !system;
+  next.snapshot = std::move(snapshot);
+  g_cache = std::move(next);
+  return g_cache.snapshot;
+}
+
+void set_access_reuse(bool reuse) { g_reuse.store(reuse, std::memory_order_relaxed); }
+
+}  // namespace nas::shares

@@ -1,0 +1,137 @@
+// What the access lookups read, kept between calls: the user lists of every
+// smb.conf section and, under an appliance root of its own, the account
+// files. Each part is tied to the file it came from (device, inode, size,
+// modification time) and read again as soon as the file differs, so any
+// writer's change is seen by the next lookup. On the machine's own root the
+// accounts come from the system database (NSS) on every call: directory
+// accounts have no file to check.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/status.h"
+
+namespace nas::shares {
+
+// The lists the lookups read: "invalid users", "read list", "write list".
+enum class ListKind { kInvalid = 0, kRead = 1, kWrite = 2 };
+ListKind list_kind(char letter);
+std::string_view list_kind_key(ListKind kind);
+
+// The entries of a list value: split at ",", every double quote removed,
+// each cut to 261 bytes; an empty value has none.
+std::vector<std::string> split_user_list(std::string_view value);
+
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  static FileStamp of(const std::string &host_path);
+  bool operator==(const FileStamp &other) const;
+};
+
+// The list values of each section (names folded to lower case; a field
+// named more than once has its last value, as the configuration-file
+// service reads it).
+class ShareListTable {
+ public:
+  static ShareListTable parse(std::string_view smb_conf);
+  std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
+
+ private:
+  std::unordered_map<std::string, std::array<std::optional<std::string>, 3>> lists_;
+};
+
+struct UserIds {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// The account lookups the access rules make.
+class AccountLookup {
+ public:
+  virtual ~AccountLookup() = default;
+  // The user named exactly `name` (the system database's getpwnam).
+  virtual std::optional<UserIds> user(std::string_view name) const = 0;
+  // The user's primary group first, then every group that lists the user.
+  virtual std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const = 0;
+  // A list entry's user (the name's exact spelling settled without case).
+  virtual std::optional<uid_t> entry_uid(std::string_view name) const = 0;
+  // A list entry's group (matched exactly).
+  virtual std::optional<gid_t> entry_gid(std::string_view name) const = 0;
+};
+
+// The account files of an appliance root, parsed once.
+class AccountTables : public AccountLookup {
+ public:
+  static Result<std::unique_ptr<AccountTables>> load(const std::string &passwd_host,
+                                                     const std::string &group_host);
+  std::optional<UserIds> user(std::string_view name) const override;
+  std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
+  std::optional<uid_t> entry_uid(std::string_view name) const override;
+  std::optional<gid_t> entry_gid(std::string_view name) const override;
+
+ private:
+  std::unordered_map<std::string, UserIds> users_;            // exact, first entry
+  std::unordered_map<std::string, uid_t> users_folded_;       // lower case, first entry
+  std::unordered_map<std::string, gid_t> groups_;             // exact, first entry
+  std::unordered_map<std::string, std::vector<gid_t>> member_of_;  // exact member name
+};
+
+// The system account database, asked on every call.
+class SystemAccounts : public AccountLookup {
+ public:
+  std::optional<UserIds> user(std::string_view name) const override;
+  std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
+  std::optional<uid_t> entry_uid(std::string_view name) const override;
+  std::optional<gid_t> entry_gid(std::string_view name) const override;
+};
+
+// The resolved IDs of one list.
+struct IdList {
+  std::vector<uid_t> uids;
+  std::vector<gid_t> gids;
+};
+
+class AccessSnapshot;
+Result<std::shared_ptr<const AccessSnapshot>> access_snapshot();
+
+// One consistent view for one lookup.
+class AccessSnapshot {
+ public:
+  const ShareListTable &lists() const { return *lists_; }
+  const AccountLookup &accounts() const { return *accounts_; }
+  // The IDs of the entries of a list; kept with the snapshot when the
+  // accounts come from files.
+  IdList ids(std::string_view share, ListKind kind) const;
+
+ private:
+  friend Result<std::shared_ptr<const AccessSnapshot>> access_snapshot();
+  std::shared_ptr<const ShareListTable> lists_;
+  std::shared_ptr<const AccountLookup> accounts_;
+  bool memoize_ = false;
+  mutable std::mutex memo_mutex_;
+  mutable std::unordered_map<std::string, IdList> memo_;
+};
+
+// The snapshot of the current files. NAS_ERR_FAIL (or the reader's code)
+// when smb.conf or an account file cannot be read.
+Result<std::shared_ptr<const AccessSnapshot>> access_snapshot();
+
+// Benchmarks compare lookups that keep what they read with lookups that
+// read everything again on every call; false makes every call re-read.
+void set_access_reuse(bool reuse);
+
+}  // namespace nas::shares

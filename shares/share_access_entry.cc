@@ -1,0 +1,79 @@
+#include "shares/share_access_entry.h"
+
+#include <array>
+#include <cctype>
+
+namespace nas::shares {
+
+namespace {
+
+using L = ShareList;
+
+constexpr std::array<L, 2> kWriteRemoves{L::kReadList, L::kInvalidUsers};
+constexpr std::array<L, 2> kWriteAdds{L::kWriteList, L::kValidUsers};
+constexpr std::array<L, 2> kReadRemoves{L::kWriteList, L::kInvalidUsers};
+constexpr std::array<L, 2> kReadAdds{L::kReadList, L::kValidUsers};
+constexpr std::array<L, 3> kDenyRemoves{L::kValidUsers, L::kWriteList, L::kReadList};
+constexpr std::array<L, 1> kDenyAdds{L::kInvalidUsers};
+constexpr std::array<L, 4> kNoneRemoves{L::kReadList, L::kWriteList, L::kValidUsers, L::kInvalidUsers};
+constexpr std::array<L, 1> kAdminAdds{L::kAdminUsers};
+constexpr std::array<L, 1> kAdminOnlyAdds{L::kAdminOnly};
+constexpr std::array<L, 1> kDropAdminRemoves{L::kAdminUsers};
+
+// The first three are the letters every form knows.
+const LetterEffect kLetters[] = {
+    {'w', kWriteRemoves, kWriteAdds},
+    {'r', kReadRemoves, kReadAdds},
+    {'i', kDenyRemoves, kDenyAdds},
+    {'e', kNoneRemoves, {}},
+    {'u', {}, kAdminAdds},
+    {'o', {}, kAdminOnlyAdds},
+    {'d', kDropAdminRemoves, {}},
+};
+constexpr std::size_t kBasicLetters = 3;
+
+}  // namespace
+
+std::string_view share_list_key(ShareList list) {
+  switch (list) {
+    case L::kInvalidUsers: return "invalid users";
+    case L::kReadList: return "read list";
+    case L::kWriteList: return "write list";
+    case L::kValidUsers: return "valid users";
+    case L::kAdminUsers: return "admin users";
+    case L::kAdminOnly: return "admin only";
+  }
+  return {};
+}
+
+std::optional<AccessEntry> parse_access_entry(std::string_view text) {
+  const std::size_t open = text.rfind('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close != open + 2) return std::nullopt;
+  std::string_view name = text.substr(0, open);
+  if (name.size() > kMaxEntryName) name = name.substr(0, kMaxEntryName);
+  if (name.empty()) return std::nullopt;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == ',') return std::nullopt;
+  }
+  return AccessEntry{std::string(name), static_cast<char>(std::tolower(static_cast<unsigned char>(text[open + 1])))};
+}
+
+const LetterEffect *letter_effect(char letter, bool extended) {
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const std::size_t known = extended ? std::size(kLetters) : kBasicLetters;
+  for (std::size_t i = 0; i < known; ++i)
+    if (kLetters[i].letter == lower) return &kLetters[i];
+  return nullptr;
+}
+
+bool apply_access_entry(const AccessEntry &entry, bool extended, ListEditor &lists) {
+  const LetterEffect *effect = letter_effect(entry.letter, extended);
+  if (effect == nullptr) return false;
+  for (ShareList list : effect->removed_from) lists.remove(list, entry.name);
+  for (ShareList list : effect->added_to) lists.add(list, entry.name);
+  return true;
+}
+
+}  // namespace nas::shares

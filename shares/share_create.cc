@@ -1,0 +1,246 @@
+#include "shares/share_create.h"
+
+#include <kelvix_platform/share_services.h>
+#include <kelvix_platform/services.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "frame/appliance_root.h"
+#include "frame/atomic_file.h"
+#include "frame/conf_file.h"
+#include "frame/file_lock.h"
+#include "frame/ini.h"
+#include "frame/paths.h"
+#include "frame/unique_fd.h"
+#include "shares/share_folder.h"
+#include "shares/share_hooks.h"
+#include "shares/share_name.h"
+#include "shares/share_storage.h"
+#include "shares/share_trace.h"
+
+namespace nas::shares {
+
+namespace {
+
+using conf::Case;
+
+constexpr const char *kMigrateKeys[] = {"enc_migrate_type", "enc_migrate_status", "enc_migrate_percent"};
+
+bool exists(const char *logical) {
+  struct stat st {};
+  return ::stat(frame::host_path(logical).c_str(), &st) == 0;
+}
+
+// The web server's folder of the share; when it exists the share belongs to
+// a web application and the add-on steps are skipped.
+bool web_folder_opens(const std::string &name) {
+  UniqueDir dir(::opendir(frame::host_path(std::string(paths::kWebShareDir) + "/" + name).c_str()));
+  return dir != nullptr;
+}
+
+std::string mangled_names_value(int mode) {
+  if (mode == NAS_MANGLED_NAMES_YES) return "yes";
+  if (mode == NAS_MANGLED_NAMES_NO) return "no";
+  return Get_Samba_global_mangled_names() == 1 ? "yes" : "no";
+}
+
+// Writes the pieces, in order, over the file whose lock `lock` holds. They
+// go in slices, so that a large file is not copied once more in memory.
+Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces) {
+  constexpr std::size_t kSlice = 1 << 16;
+  auto out = frame::AtomicFile::begin(lock.real_path());
+  if (!out) return out.status();
+  for (std::string_view piece : pieces)
+    for (std::size_t at = 0; at < piece.size(); at += kSlice) NAS_RETURN_IF_ERROR(out->write(piece.substr(at, kSlice)));
+  return out->commit();
+}
+
+// The text of the logical `file` whose lock `lock` holds; none when the
+// file does not exist.
+Result<std::optional<std::string>> read_locked(const char *file, const frame::FileLock &lock) {
+  auto text = conf::read_text(file, {.names = Case::kSensitive, .lock = false});
+  if (text) return std::optional<std::string>(std::move(*text));
+  struct stat st {};
+  if (::stat(lock.real_path().c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
+  return text.status();
+}
+
+// The enc_migrate entry of a share: what it held before this creation, to
+// put back when a later step fails.
+class MigrateEntry {
+ public:
+  // Sets the three keys to "0" in one rewrite (the file is created when
+  // missing).
+  Status set(const std::string &share) {
+    auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
+    if (!lock) return lock.status();
+    auto before = read_locked(paths::kEncMigrateConf, *lock);
+    if (!before) return before.status();
+    std::string text = before->value_or("");
+    for (const char *key : kMigrateKeys) {
+      auto edit = conf::edit_set(text, share, key, "0", Case::kSensitive);
+      if (!edit) return edit.status();
+      text = conf::apply(text, *edit);
+    }
+    if (before->has_value() && text == **before) return Status::ok();
+    NAS_RETURN_IF_ERROR(replace_locked(*lock, {text}));
+    share_ = share;
+    before_ = std::move(*before);
+    return Status::ok();
+  }
+
+  // Puts the section back as it was (nothing when set() changed nothing).
+  void undo() {
+    if (share_.empty()) return;
+    auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
+    if (!lock) return;
+    auto now = read_locked(paths::kEncMigrateConf, *lock);
+    if (!now || !now->has_value()) return;
+    std::string text = **now;
+    for (const char *key : kMigrateKeys) {
+      const auto old = before_ ? conf::find_value(*before_, share_, key, Case::kSensitive) : std::nullopt;
+      auto edit = old ? conf::edit_set(text, share_, key, *old, Case::kSensitive)
+                      : conf::edit_remove_field(text, share_, key, Case::kSensitive);
+      if (edit) text = conf::apply(text, *edit);
+    }
+    if (!before_ || !conf::find_value(*before_, share_, kMigrateKeys[0], Case::kSensitive)) {
+      // The section was made here: drop its header too when it is empty.
+      bool has_fields = false;
+      conf::visit(text, [&](const conf::Entry &e) {
+        if (!e.is_header && e.section == share_) has_fields = true;
+      });
+      if (!has_fields)
+        if (auto edit = conf::edit_remove_section(text, share_, Case::kSensitive)) text = conf::apply(text, *edit);
+    }
+    (void)replace_locked(*lock, {text});
+  }
+
+ private:
+  std::string share_;
+  std::optional<std::string> before_;
+};
+
+bool has_section(std::string_view text, std::string_view name) {
+  for (const std::string &section : conf::section_names(text, Case::kInsensitive))
+    if (iequals(section, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<std::string> appended_section(std::string_view smb_conf, const std::string &name,
+                                     const std::vector<ShareKey> &keys) {
+  // The keys are set one by one into an empty text, exactly as the service
+  // sets them into a file whose new section is its last: each new field
+  // goes after the section's last field line, which is the end.
+  std::string section;
+  for (const auto &[key, value] : keys) {
+    auto edit = conf::edit_set(section, name, key, value, Case::kSensitive);
+    if (!edit) return edit.status();
+    section = conf::apply(section, *edit);
+  }
+  if (!smb_conf.empty() && smb_conf.back() != '\n') return "\n" + section;
+  return section;
+}
+
+Status create_share(const NAS_SHARE_CREATE_INFO &info) {
+  auto share = new_share_from_record(info);
+  if (!share) return share.status();
+  const std::string &name = share->name;
+  if (is_refused_share_name(name)) return Status(NAS_ERR_EXISTS);
+  // The platform reads smb.conf under a lock of its own: ask before ours is
+  // taken.
+  const std::string mangled = mangled_names_value(share->mangled_names_mode);
+
+  // One exclusive hold of smb.conf's lock from the name check to the
+  // rename: no other writer can add the name in between.
+  auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
+  if (!lock) return lock.status();
+  auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
+  if (!smb_conf) return smb_conf.status();
+  if (has_section(*smb_conf, name)) return Status(NAS_ERR_EXISTS);
+
+  SectionFacts facts;
+  facts.snapshot_keys = !exists(paths::kSambaUpdatePackage);
+  const StorageKeys storage = storage_keys(name, share->path);
+  facts.check_valid = storage.check_valid;
+  facts.strict_allocate = storage.strict_allocate;
+  const bool add_on_steps = !web_folder_opens(name);
+  if (add_on_steps) facts.mangled_names = mangled;
+  auto section = appended_section(*smb_conf, name, share_section_keys(*share, facts));
+  if (!section) return section.status();
+
+  bool folder_created = false;
+  NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
+  MigrateEntry migrate;
+  Status st = migrate.set(name);
+  if (st) st = replace_locked(*lock, {*smb_conf, *section});
+  if (!st) {
+    migrate.undo();
+    if (folder_created) undo_share_folder(share->path);
+    share_trace(1, "Create_NAS_Share: %s: code %d, nothing kept", name.c_str(), st.code());
+    return st;
+  }
+  lock->release();
+
+  FTP_Create_Conf();
+  Set_Recycle_Conf();
+  Renew_Vbox_Syncing_Folder_Config(1);
+  if (add_on_steps) {
+    Enable_DeskhubStation_by_ShareFolder(1, name.c_str());
+    run_share_hooks("Share_Add_Action", name);
+  }
+  share_trace(8, "Create_NAS_Share: %s at %s", name.c_str(), share->path.c_str());
+  return Status::ok();
+}
+
+Status remove_share(std::string_view requested) {
+  std::string name;
+  {
+    auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
+    if (!lock) return lock.status();
+    auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
+    if (!smb_conf) return smb_conf.status();
+    auto names = share_names_in(*smb_conf);
+    for (const std::string &n : names)
+      if (iequals(n, requested)) name = n;
+    if (name.empty()) return Status(NAS_ERR_NOT_EXIST);
+    auto edit = conf::edit_remove_section(*smb_conf, name, Case::kInsensitive);
+    if (!edit) return edit.status();
+    NAS_RETURN_IF_ERROR(replace_locked(*lock, {conf::apply(*smb_conf, *edit)}));
+  }
+  // The entry belongs to the share; a file without it is no error.
+  (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
+  FTP_Create_Conf();
+  Refresh_Samba();
+  Reconfig_AFP();
+  Set_Recycle_Conf();
+  Renew_Vbox_Syncing_Folder_Config(1);
+  Enable_DeskhubStation_by_ShareFolder(0, name.c_str());
+  run_share_hooks("SHARE_DEL_ACTION", name);
+  share_trace(8, "Remove_NAS_Share: %s", name.c_str());
+  return Status::ok();
+}
+
+std::vector<std::string> share_names_in(std::string_view smb_conf) {
+  std::vector<std::string> names;
+  conf::visit(smb_conf, [&](const conf::Entry &e) {
+    if (e.is_header || e.key != "comment") return;
+    if (iequals(e.section, "global") || iequals(e.section, "printers")) return;
+    for (const std::string &n : names)
+      if (iequals(n, e.section)) return;
+    names.emplace_back(e.section);
+  });
+  return names;
+}
+
+Result<std::vector<std::string>> share_names() {
+  auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive});
+  if (!smb_conf) return smb_conf.status();
+  return share_names_in(*smb_conf);
+}
+
+}  // namespace nas::shares

@@ -1,0 +1,33 @@
+// Creating and removing shares.
+#pragma once
+
+#include <kelvix/share.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/status.h"
+#include "shares/share_section.h"
+
+namespace nas::shares {
+
+// Create_NAS_Share: see include/kelvix/share.h.
+Status create_share(const NAS_SHARE_CREATE_INFO &info);
+
+// What the new section adds at the end of the text `smb_conf`: byte for
+// byte what setting the keys one by one through the configuration-file
+// service would leave there. NAS_ERR_BAD_ARG for a key or value the service
+// refuses.
+Result<std::string> appended_section(std::string_view smb_conf, const std::string &name,
+                                     const std::vector<ShareKey> &keys);
+
+// Remove_NAS_Share: see include/kelvix/share.h.
+Status remove_share(std::string_view name);
+
+// The share names of smb.conf in file order: sections with a "comment"
+// field, each name once, without "global" and "printers".
+Result<std::vector<std::string>> share_names();
+std::vector<std::string> share_names_in(std::string_view smb_conf);
+
+}  // namespace nas::shares

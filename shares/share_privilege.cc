@@ -1,0 +1,134 @@
+#include "shares/share_privilege.h"
+
+#include <kelvix_platform/services.h>
+#include <kelvix_platform/share_services.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "frame/appliance_root.h"
+#include "frame/conf_file.h"
+#include "frame/file_lock.h"
+#include "frame/paths.h"
+#include "shares/share_access_entry.h"
+#include "shares/share_memory.h"
+#include "shares/share_name.h"
+#include "shares/share_reader.h"
+#include "shares/share_writer.h"
+#include "shares/user_list.h"
+
+namespace nas::shares {
+
+namespace {
+
+struct ChainRelease {
+  void operator()(SMB_SHARE_RECORD *chain) const { release_chain(chain); }
+};
+using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainRelease>;
+
+// The list edits of access entries on one record.
+class RecordLists : public ListEditor {
+ public:
+  explicit RecordLists(SMB_SHARE_RECORD &record) : record_(record) {}
+
+  void remove(ShareList list, const std::string &name) override { (void)remove_list_entry(slot(list), name); }
+  // An entry the list grammar cannot hold is left out (the parser already
+  // skips such names).
+  void add(ShareList list, const std::string &name) override { (void)add_user_to_list_tail(slot(list), name); }
+
+  void clear_access_lists() {
+    for (ShareList list : {ShareList::kReadList, ShareList::kWriteList, ShareList::kValidUsers,
+                           ShareList::kInvalidUsers})
+      free_user_list(slot(list));
+  }
+
+ private:
+  SMB_USER_NODE **slot(ShareList list) {
+    switch (list) {
+      case ShareList::kInvalidUsers: return &record_.invalid_users;
+      case ShareList::kReadList: return &record_.read_list;
+      case ShareList::kWriteList: return &record_.write_list;
+      case ShareList::kValidUsers: return &record_.valid_users;
+      case ShareList::kAdminUsers: return &record_.admin_users;
+      case ShareList::kAdminOnly: return &record_.admin_only;
+    }
+    return &record_.valid_users;
+  }
+
+  SMB_SHARE_RECORD &record_;
+};
+
+bool same_share(const SMB_SHARE_RECORD &record, std::string_view share) {
+  return iequals(std::string_view(record.name), share);
+}
+
+// Applies the entries to one record; true when at least one applied.
+template <class Texts>
+bool apply_entries(SMB_SHARE_RECORD &record, const Texts &texts, bool extended) {
+  RecordLists lists(record);
+  bool applied = false;
+  for (std::string_view text : texts) {
+    const auto entry = parse_access_entry(text);
+    if (entry && apply_access_entry(*entry, extended, lists)) applied = true;
+  }
+  return applied;
+}
+
+bool web_permissions_follow() {
+  auto value = conf::get_field(paths::kSystemConf, "VWEB", "Enable_User_Permission");
+  return value && std::atoi(value->c_str()) == 1;
+}
+
+}  // namespace
+
+int set_share_privilege(std::string_view share, const std::vector<std::string> &entries) {
+  // Held from the read to the rename, so that no other writer's change to
+  // any share's lists is lost in between.
+  auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
+  if (!lock) return lock.code();
+  UniqueChain chain(read_share_chain(frame::host_path(paths::kSmbConf)));
+  if (!chain) {
+    std::fprintf(stderr, "%s: no smb share information\n", "Set_Share_Privilege");
+    return -1;
+  }
+  bool applied = false;
+  for (SMB_SHARE_RECORD *record = chain.get(); record != nullptr; record = record->next) {
+    if (!same_share(*record, share)) continue;
+    RecordLists lists(*record);
+    lists.clear_access_lists();
+    lists.add(ShareList::kValidUsers, "root");
+    if (apply_entries(*record, entries, false)) applied = true;
+  }
+  int rc = NAS_OK;
+  if (applied) {
+    auto written = write_share_chain(chain.get());
+    if (!written) rc = written.code();
+  }
+  chain.reset();
+  lock->release();
+  FTP_Create_Conf();
+  return rc;
+}
+
+int set_share_privilege_ex(SMB_SHARE_RECORD *chain, std::string_view share, char *const entries[], int count,
+                           bool clear) {
+  if (chain == nullptr) return -1;
+  if (web_permissions_follow()) {
+    const std::string name(share);
+    Set_Share_Privilege_Dav(name.c_str(), entries, count, clear ? 1 : 0);
+  }
+  std::vector<std::string_view> texts;
+  for (int i = 0; i < count; ++i)
+    if (entries[i] != nullptr) texts.emplace_back(entries[i]);
+  for (SMB_SHARE_RECORD *record = chain; record != nullptr; record = record->next) {
+    if (!same_share(*record, share)) continue;
+    RecordLists lists(*record);
+    if (clear) lists.clear_access_lists();
+    lists.add(ShareList::kValidUsers, "root");
+    (void)apply_entries(*record, texts, true);
+  }
+  return NAS_OK;
+}
+
+}  // namespace nas::shares

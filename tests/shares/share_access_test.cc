@@ -1,0 +1,293 @@
+#include <kelvix/result.h>
+#include <kelvix/share_access.h>
+#include <kelvix/share_record.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/atomic_file.h"
+#include "tests/support/sandbox_test.h"
+
+namespace {
+
+constexpr char kSmbConf[] = "/etc/config/smb.conf";
+
+// The sandbox's accounts: alice 500, bob 501 (in staff 101), carol 502;
+// everyone (100) lists all of them.
+constexpr char kShares[] =
+    "[global]\n"
+    "workgroup = WORKGROUP\n"
+    "[docs]\n"
+    "comment = team files\n"
+    "path = /share/CACHEDEV1_DATA/docs\n"
+    "invalid users = \"carol\"\n"
+    "read list = \"old\",@\"staff\"\n"
+    "write list = \"former\"\n"
+    "valid users = \"root\",\"old\",\"former\",\"carol\"\n"
+    "public = yes\n"
+    "[media]\n"
+    "comment = media\n"
+    "path = /share/CACHEDEV1_DATA/media\n"
+    "invalid users = \n"
+    "read list = \"alice\",\"Bob\"\n"
+    "write list = \"alice\"\n"
+    "valid users = \"root\"\n"
+    "admin users = \n";
+
+class ShareAccess : public nas::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    write(kSmbConf, kShares);
+  }
+  // The value of `key` in section `share` as the file holds it.
+  std::string line(const std::string &share, const std::string &key) const {
+    const std::string text = read(kSmbConf);
+    const auto start = text.find("[" + share + "]\n");
+    if (start == std::string::npos) return "<no section>";
+    const auto end = text.find("\n[", start + 1);
+    const std::string section = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto at = section.find("\n" + key + " = ");
+    if (at == std::string::npos) return "<no key>";
+    const auto eol = section.find('\n', at + 1);
+    return section.substr(at + key.size() + 4, eol == std::string::npos ? std::string::npos : eol - at - key.size() - 4);
+  }
+  static int grant(const char *share, std::vector<std::string> entries) {
+    std::vector<char *> argv;
+    for (std::string &e : entries) argv.push_back(e.data());
+    return Set_Share_Privilege(share, argv.data(), static_cast<int>(argv.size()));
+  }
+};
+
+TEST_F(ShareAccess, GrantReplacesTheFourLists) {
+  ASSERT_EQ(grant("DOCS", {"alice(w)", "@staff(r)"}), NAS_OK);
+  EXPECT_EQ(line("docs", "valid users"), "\"root\",\"alice\",@\"staff\"");
+  EXPECT_EQ(line("docs", "write list"), "\"alice\"");
+  EXPECT_EQ(line("docs", "read list"), "@\"staff\"");
+  EXPECT_EQ(line("docs", "invalid users"), "");
+  // The other share and the other keys are untouched.
+  EXPECT_EQ(line("media", "read list"), "\"alice\",\"Bob\"");
+  EXPECT_EQ(line("docs", "public"), "yes");
+  EXPECT_NE(read("/var/log/kelvix_nas/services.log").find("FTP_Create_Conf"), std::string::npos);
+}
+
+TEST_F(ShareAccess, LettersMoveNamesBetweenLists) {
+  struct Row {
+    const char *what;
+    std::vector<std::string> entries;
+    const char *invalid, *read, *write, *valid;
+  };
+  const Row rows[] = {
+      {"write moves out of invalid users", {"carol(i)", "carol(w)"}, "", "", "\"carol\"", "\"root\",\"carol\""},
+      {"read after write", {"alice(w)", "alice(r)"}, "", "\"alice\"", "", "\"root\",\"alice\""},
+      {"deny after read", {"bob(r)", "bob(i)"}, "\"bob\"", "", "", "\"root\""},
+      {"capital letters", {"alice(W)", "@staff(R)", "carol(I)"}, "\"carol\"", "@\"staff\"", "\"alice\"",
+       "\"root\",\"alice\",@\"staff\""},
+      {"names compared without case", {"Alice(w)", "ALICE(r)"}, "", "\"ALICE\"", "", "\"root\",\"Alice\""},
+      {"entries that do not parse or are unknown", {"alice(w)", "bob", "carol(x)", "dave(e)", "eve(rw)"}, "", "",
+       "\"alice\"", "\"root\",\"alice\""},
+  };
+  for (const Row &row : rows) {
+    write(kSmbConf, kShares);
+    ASSERT_EQ(grant("docs", row.entries), NAS_OK) << row.what;
+    EXPECT_EQ(line("docs", "invalid users"), row.invalid) << row.what;
+    EXPECT_EQ(line("docs", "read list"), row.read) << row.what;
+    EXPECT_EQ(line("docs", "write list"), row.write) << row.what;
+    EXPECT_EQ(line("docs", "valid users"), row.valid) << row.what;
+  }
+}
+
+TEST_F(ShareAccess, NothingAppliedNothingWritten) {
+  struct Row {
+    const char *what;
+    const char *share;
+    std::vector<std::string> entries;
+  };
+  const Row rows[] = {
+      {"unknown share", "nosuch", {"alice(w)"}},
+      {"no parentheses", "docs", {"alice"}},
+      {"unknown letter", "docs", {"alice(z)"}},
+      {"extended letter in the basic form", "docs", {"alice(u)"}},
+      {"no entries", "docs", {}},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(grant(row.share, row.entries), NAS_OK) << row.what;
+    EXPECT_EQ(read(kSmbConf), kShares) << row.what;
+  }
+  EXPECT_EQ(Set_Share_Privilege(nullptr, nullptr, 0), NAS_ERR_BAD_ARG);
+  EXPECT_EQ(Set_Share_Privilege("docs", nullptr, 1), NAS_ERR_BAD_ARG);
+  write(kSmbConf, "[global]\nworkgroup = W\n");
+  EXPECT_EQ(grant("docs", {"alice(w)"}), -1);
+  EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n");
+}
+
+TEST_F(ShareAccess, ExtendedFormOnAHandle) {
+  SMB_SHARE_RECORD *handle = nullptr;
+  ASSERT_EQ(Open_SMB(&handle), 0);
+  char e1[] = "alice(w)", e2[] = "bob(u)", e3[] = "carol(e)";
+  char *entries[] = {e1, e2, e3};
+  EXPECT_EQ(Set_Share_Privilege_Ex(&handle, "docs", entries, 3, 0), NAS_OK);
+  EXPECT_EQ(read(kSmbConf), kShares);  // nothing written before the close
+  ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0);
+  // Clear flag 0: former entries stay, root is added, carol has no right.
+  EXPECT_EQ(line("docs", "valid users"), "\"root\",\"old\",\"former\",\"alice\"");
+  EXPECT_EQ(line("docs", "write list"), "\"former\",\"alice\"");
+  EXPECT_EQ(line("docs", "invalid users"), "");
+  // admin users is written only where the section already has the key.
+  ASSERT_EQ(Open_SMB(&handle), 0);
+  char e4[] = "bob(u)";
+  char *admin[] = {e4};
+  EXPECT_EQ(Set_Share_Privilege_Ex(&handle, "media", admin, 1, 1), NAS_OK);
+  ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0);
+  EXPECT_EQ(line("media", "admin users"), "\"bob\"");
+  EXPECT_EQ(line("media", "read list"), "");
+  EXPECT_EQ(line("media", "valid users"), "\"root\"");
+  SMB_SHARE_RECORD *empty = nullptr;
+  EXPECT_EQ(Set_Share_Privilege_Ex(&empty, "docs", admin, 1, 1), -1);
+}
+
+TEST_F(ShareAccess, WebPermissionsFollowWhenEnabled) {
+  write("/etc/config/Kelvix.conf", "[VWEB]\nEnable_User_Permission = 1\n");
+  SMB_SHARE_RECORD *handle = nullptr;
+  ASSERT_EQ(Open_SMB(&handle), 0);
+  char e1[] = "alice(w)";
+  char *entries[] = {e1};
+  EXPECT_EQ(Set_Share_Privilege_Ex(&handle, "docs", entries, 1, 1), NAS_OK);
+  SMB_Free_Share_Info(handle);
+  EXPECT_NE(read("/var/log/kelvix_nas/storage.log").find("Set_Share_Privilege_Dav: docs 1 1"), std::string::npos);
+}
+
+TEST_F(ShareAccess, ListReaders) {
+  char list[4][NAS_SHARE_USER_SIZE];
+  struct Row {
+    const char *share;
+    char kind;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"docs", 'r', {"old", "@staff"}},
+      {"  DOCS ", 'R', {"old", "@staff"}},
+      {"docs", 'W', {"former"}},
+      {"docs", 'i', {"carol"}},
+      {"docs", 'x', {"carol"}},
+      {"media", 'i', {}},
+      {"media", 'r', {"alice", "Bob"}},
+      {"nosuch", 'r', {}},
+  };
+  for (const Row &row : rows) {
+    const int n = static_cast<int>(row.expected.size());
+    EXPECT_EQ(Get_NAS_User_List_For_Share(row.share, row.kind, nullptr, 0), n) << row.share << row.kind;
+    std::memset(list, 'z', sizeof list);
+    ASSERT_EQ(Get_NAS_User_List_For_Share(row.share, row.kind, list, 4), n) << row.share << row.kind;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(list[i], row.expected[i]) << row.share << row.kind << i;
+  }
+  EXPECT_EQ(Get_NAS_User_List_For_Share("docs", 'r', list, 1), 1);
+  EXPECT_STREQ(list[0], "old");
+  EXPECT_EQ(Get_NAS_User_List_For_Share(nullptr, 'r', list, 1), NAS_ERR_BAD_ARG);
+  EXPECT_EQ(Get_NAS_User_List_For_Share("docs", 'r', list, -1), NAS_ERR_BAD_ARG);
+}
+
+TEST_F(ShareAccess, SecurityLevels) {
+  write(kSmbConf, std::string(kShares) +
+                      "[both]\ncomment = b\nread list = \"alice\"\nwrite list = \"alice\",\"bob\"\n"
+                      "invalid users = \"bob\"\n"
+                      "[all]\ncomment = a\nread list = @\"everyone\"\ninvalid users = @\"Everyone\"\n");
+  struct Row {
+    const char *user, *share;
+    int basic, every_user;
+    const char *decided;
+  };
+  const Row rows[] = {
+      {"bob", "docs", 1, 1, "read list"},     // through staff
+      {"alice", "docs", 0, 0, ""},            // in no list
+      {"carol", "docs", 0, 0, "invalid users"},
+      {"alice", "media", 2, 2, "write list"},
+      {"bob", "MEDIA", 1, 1, "read list"},    // "Bob" matches without case
+      {"alice", "both", 2, 2, "write list"},  // write wins over read
+      {"bob", "both", 0, 0, "invalid users"},
+      {"carol", "all", 1, 0, "read list"},    // members of everyone; the every-user entry denies all
+      {"Alice", "media", 0, 0, ""},           // the user is looked up exactly
+      {"nobody", "docs", 0, 0, ""},
+      {"alice", "nosuch", 0, 0, ""},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.basic) << row.user << "@" << row.share;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share_Ex(row.user, row.share), row.every_user) << row.user << "@" << row.share;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share_Ex2(row.user, row.share, 0), row.basic) << row.user << "@" << row.share;
+    char key[32] = "untouched";
+    EXPECT_EQ(Explain_NAS_User_Security_For_Share(row.user, row.share, 0, key, sizeof key), row.basic) << row.user;
+    if (row.basic == row.every_user) {
+      EXPECT_STREQ(key, row.decided) << row.user << "@" << row.share;
+    }
+  }
+  EXPECT_EQ(Get_NAS_User_Security_For_Share(nullptr, "docs"), 0);
+}
+
+TEST_F(ShareAccess, IdListsAndCoverage) {
+  write(kSmbConf, std::string(kShares) + "[ids]\ncomment = i\nread list = \"carol\",@\"staff\",\"ghost\",@\"everyone\",\"ALICE\"\n");
+  uid_t *uids = reinterpret_cast<uid_t *>(0x1);
+  gid_t *gids = reinterpret_cast<gid_t *>(0x1);
+  int nu = -5, ng = -5;
+  ASSERT_EQ(Get_NAS_ID_List_For_Share_Ex("ids", 'r', &uids, &nu, &gids, &ng), NAS_OK);
+  ASSERT_EQ(nu, 3);
+  EXPECT_EQ(uids[0], 502u);
+  EXPECT_EQ(uids[1], NAS_EVERY_USER_ID);
+  EXPECT_EQ(uids[2], 500u);
+  ASSERT_EQ(ng, 2);
+  EXPECT_EQ(gids[0], 101u);
+  EXPECT_EQ(gids[1], 100u);
+  std::free(uids);
+  std::free(gids);
+  ASSERT_EQ(Get_NAS_ID_List_For_Share_Ex("media", 'i', &uids, &nu, &gids, &ng), NAS_OK);
+  EXPECT_EQ(nu, 0);
+  EXPECT_EQ(ng, 0);
+  EXPECT_EQ(uids, nullptr);
+  EXPECT_EQ(gids, nullptr);
+  EXPECT_EQ(Get_NAS_ID_List_For_Share_Ex("ids", 'r', nullptr, &nu, &gids, &ng), NAS_ERR_BAD_ARG);
+
+  const gid_t staff[] = {100, 101};
+  const gid_t none[] = {7};
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 501, staff, 2, 0), 1);  // by group
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 502, none, 1, 0), 1);   // by user
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 999, none, 1, 0), 0);
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 999, none, 1, 1), 1);   // every user
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'w', 999, none, 1, 1), 0);
+  EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 999, nullptr, 1, 0), 0);
+}
+
+// What the lookups keep is checked against the files on every call.
+TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "media"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 1);
+  // Another writer replaces smb.conf.
+  std::string text = kShares;
+  text.replace(text.find("write list = \"alice\""), 20, "write list = \"carol\"");
+  ASSERT_TRUE(nas::frame::write_file_atomically(host(kSmbConf), text).is_ok());
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "media"), 1);
+  // In place, same size, only the modification time differs.
+  text.replace(text.find("write list = \"carol\""), 20, "write list = \"alice\"");
+  {
+    FILE *f = std::fopen(host(kSmbConf).c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 678}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(kSmbConf).c_str(), times, 0), 0);
+  }
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "media"), 2);
+  // The group file loses bob's membership.
+  write("/etc/group", "administrators:x:0:admin\neveryone:x:100:admin,alice,bob,carol\nstaff:x:101:\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
+  // The password file loses bob.
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 1);
+  write("/etc/passwd", "alice:x:500:100::/:/bin/sh\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 0);
+}
+
+}  // namespace
