@@ -39,4 +39,16 @@ bool write_storage_trace(int level, std::string_view message) {
   return append_log_record(host_path(paths::kStorageLog), line);
 }
 
+void storage_trace(int level, const char *format, ...) noexcept {
+  try {
+    std::string message;
+    va_list ap;
+    va_start(ap, format);
+    const bool ok = format_message(format, ap, message);
+    va_end(ap);
+    if (ok) (void)write_storage_trace(level, message);
+  } catch (...) {
+  }
+}
+
 }  // namespace nas::frame

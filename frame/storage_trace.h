@@ -16,4 +16,9 @@ bool format_message(const char *fmt, va_list ap, std::string &out);
 // cannot be written.
 bool write_storage_trace(int level, std::string_view message);
 
+// The form for code whose work must not depend on its trace: a printf
+// formatted line at `level` (1 error, 8 information); a line that cannot
+// be written is dropped.
+void storage_trace(int level, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
+
 }  // namespace nas::frame

@@ -4,7 +4,7 @@
 
 #include "frame/conf_file.h"
 #include "frame/paths.h"
-#include "platform/share_trace.h"
+#include "frame/storage_trace.h"
 
 namespace {
 
@@ -24,18 +24,18 @@ int Is_Legal_String(const char *str) {
 }
 
 int Set_Recycle_Conf(void) {
-  nas::platform::share_trace("Set_Recycle_Conf:");
+  nas::frame::storage_trace(8, "Set_Recycle_Conf:");
   return 0;
 }
 
 int Renew_Vbox_Syncing_Folder_Config(int renew) {
-  nas::platform::share_trace("Renew_Vbox_Syncing_Folder_Config: %d", renew);
+  nas::frame::storage_trace(8, "Renew_Vbox_Syncing_Folder_Config: %d", renew);
   return 0;
 }
 
 int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
   if (share == nullptr) return -1;
-  nas::platform::share_trace("Enable_DeskhubStation_by_ShareFolder: %d %s", enable, share);
+  nas::frame::storage_trace(8, "Enable_DeskhubStation_by_ShareFolder: %d %s", enable, share);
   return 0;
 }
 
@@ -51,7 +51,7 @@ int Get_Samba_global_mangled_names(void) {
 
 int Set_Share_Privilege_Dav(const char *share, char *const entries[], int count, int clear) {
   if (share == nullptr || (entries == nullptr && count > 0)) return -1;
-  nas::platform::share_trace("Set_Share_Privilege_Dav: %s %d %d", share, count, clear);
+  nas::frame::storage_trace(8, "Set_Share_Privilege_Dav: %s %d %d", share, count, clear);
   return 0;
 }
 

@@ -19,7 +19,7 @@
 #include "shares/share_hooks.h"
 #include "shares/share_name.h"
 #include "shares/share_storage.h"
-#include "shares/share_trace.h"
+#include "frame/storage_trace.h"
 
 namespace nas::shares {
 
@@ -181,7 +181,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!st) {
     migrate.undo();
     if (folder_created) undo_share_folder(share->path);
-    share_trace(1, "Create_NAS_Share: %s: code %d, nothing kept", name.c_str(), st.code());
+    frame::storage_trace(1, "Create_NAS_Share: %s: code %d, nothing kept", name.c_str(), st.code());
     return st;
   }
   lock->release();
@@ -193,7 +193,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
     Enable_DeskhubStation_by_ShareFolder(1, name.c_str());
     run_share_hooks("Share_Add_Action", name);
   }
-  share_trace(8, "Create_NAS_Share: %s at %s", name.c_str(), share->path.c_str());
+  frame::storage_trace(8, "Create_NAS_Share: %s at %s", name.c_str(), share->path.c_str());
   return Status::ok();
 }
 
@@ -221,7 +221,7 @@ Status remove_share(std::string_view requested) {
   Renew_Vbox_Syncing_Folder_Config(1);
   Enable_DeskhubStation_by_ShareFolder(0, name.c_str());
   run_share_hooks("SHARE_DEL_ACTION", name);
-  share_trace(8, "Remove_NAS_Share: %s", name.c_str());
+  frame::storage_trace(8, "Remove_NAS_Share: %s", name.c_str());
   return Status::ok();
 }
 

@@ -7,7 +7,7 @@
 #include "frame/paths.h"
 #include "frame/quoting.h"
 #include "frame/runner.h"
-#include "shares/share_trace.h"
+#include "frame/storage_trace.h"
 
 namespace nas::shares {
 
@@ -39,13 +39,13 @@ void run_share_hooks(std::string_view key, std::string_view share) {
     if (!value || value->empty()) continue;
     const auto command = hook_command(*value, share);
     if (!command) {
-      share_trace(1, "%s of [%s] is longer than %zu bytes: not run", std::string(key).c_str(), section.c_str(),
+      frame::storage_trace(1, "%s of [%s] is longer than %zu bytes: not run", std::string(key).c_str(), section.c_str(),
                   kMaxHookCommand);
       continue;
     }
     const int status = frame::run_tool(paths::kShell, {"-c", *command});
     if (status != 0)
-      share_trace(1, "%s of [%s] for %s: status %d", std::string(key).c_str(), section.c_str(),
+      frame::storage_trace(1, "%s of [%s] for %s: status %d", std::string(key).c_str(), section.c_str(),
                   std::string(share).c_str(), status);
   }
 }
