@@ -3,6 +3,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "frame/text_compare.h"
+
 namespace nas::conf {
 
 namespace {
@@ -11,7 +13,6 @@ constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // One line of the text: [begin, end) is its content, `next` the start of
 // the following line (end + 1, or end for a last line without LF).
@@ -97,10 +98,7 @@ std::string_view trim(std::string_view s) {
 
 bool names_equal(std::string_view a, std::string_view b, Case mode) {
   if (a.size() != b.size()) return false;
-  if (mode == Case::kSensitive) return a == b;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+  return mode == Case::kSensitive ? a == b : frame::compare_ignoring_case(a, b) == 0;
 }
 
 void visit(std::string_view text, const std::function<void(const Entry &)> &each) {
@@ -145,9 +143,7 @@ std::vector<std::string> section_names(std::string_view text, Case mode) {
   for (Line line; lines.next(line);) {
     auto name = lines.header(line);
     if (!name || name->empty()) continue;
-    std::string folded(*name);
-    if (mode == Case::kInsensitive)
-      for (char &c : folded) c = lower(c);
+    std::string folded = mode == Case::kInsensitive ? frame::ascii_lower(*name) : std::string(*name);
     if (seen.insert(std::move(folded)).second) names.emplace_back(*name);
   }
   return names;
