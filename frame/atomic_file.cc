@@ -120,7 +120,7 @@ Status AtomicFile::write(std::string_view data) {
   return Status::ok();
 }
 
-Status AtomicFile::commit() {
+Status AtomicFile::commit(FolderSync folder_sync) {
   Status st = flush();
   if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
@@ -134,7 +134,8 @@ Status AtomicFile::commit() {
   temp_path_.clear();
   // The new name is in place; an fsync failure of the folder only weakens
   // durability across a crash, but it is still reported.
-  if (!sync_directory(dir_name(real_path_))) return status_from_errno(errno, NAS_ERR_FAIL);
+  if (folder_sync == FolderSync::kNow && !sync_directory(dir_name(real_path_)))
+    return status_from_errno(errno, NAS_ERR_FAIL);
   return Status::ok();
 }
 

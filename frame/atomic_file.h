@@ -34,9 +34,14 @@ class AtomicFile {
   // Appends to the new content. NAS_ERR_FAIL when the write fails (a full
   // disk); the replacement is then abandoned.
   Status write(std::string_view data);
+  // Whether commit() fsyncs the folder. kByCaller is for a caller that
+  // commits a second file in the same folder right after and lets that
+  // commit's folder fsync make both renames durable at once.
+  enum class FolderSync { kNow, kByCaller };
+
   // Makes the new content the file. NAS_ERR_FAIL on any failed step, the
   // old file then unchanged.
-  Status commit();
+  Status commit(FolderSync folder_sync = FolderSync::kNow);
 
   const std::string &real_path() const { return real_path_; }
 

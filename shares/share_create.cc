@@ -14,12 +14,13 @@
 #include "frame/file_lock.h"
 #include "frame/ini.h"
 #include "frame/paths.h"
+#include "frame/real_path.h"
+#include "frame/storage_trace.h"
 #include "frame/unique_fd.h"
 #include "shares/share_folder.h"
 #include "shares/share_hooks.h"
 #include "shares/share_name.h"
 #include "shares/share_storage.h"
-#include "frame/storage_trace.h"
 
 namespace nas::shares {
 
@@ -49,13 +50,12 @@ std::string mangled_names_value(int mode) {
 
 // Writes the pieces, in order, over the file whose lock `lock` holds. They
 // go in slices, so that a large file is not copied once more in memory.
-Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces) {
-  constexpr std::size_t kSlice = 1 << 16;
+Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces,
+                      frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow) {
   auto out = frame::AtomicFile::begin(lock.real_path());
   if (!out) return out.status();
-  for (std::string_view piece : pieces)
-    for (std::size_t at = 0; at < piece.size(); at += kSlice) NAS_RETURN_IF_ERROR(out->write(piece.substr(at, kSlice)));
-  return out->commit();
+  for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(out->write(piece));
+  return out->commit(folder_sync);
 }
 
 // The text of the logical `file` whose lock `lock` holds; none when the
@@ -73,10 +73,14 @@ Result<std::optional<std::string>> read_locked(const char *file, const frame::Fi
 class MigrateEntry {
  public:
   // Sets the three keys to "0" in one rewrite (the file is created when
-  // missing).
-  Status set(const std::string &share) {
+  // missing). When the file lies in `synced_later`, a folder whose fsync
+  // follows right after, its own folder fsync is left to that one.
+  Status set(const std::string &share, const std::string &synced_later) {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
+    const auto folder_sync = frame::dir_name(lock->real_path()) == synced_later
+                                 ? frame::AtomicFile::FolderSync::kByCaller
+                                 : frame::AtomicFile::FolderSync::kNow;
     auto before = read_locked(paths::kEncMigrateConf, *lock);
     if (!before) return before.status();
     std::string text = before->value_or("");
@@ -86,7 +90,7 @@ class MigrateEntry {
       text = conf::apply(text, *edit);
     }
     if (before->has_value() && text == **before) return Status::ok();
-    NAS_RETURN_IF_ERROR(replace_locked(*lock, {text}));
+    NAS_RETURN_IF_ERROR(replace_locked(*lock, {text}, folder_sync));
     share_ = share;
     before_ = std::move(*before);
     return Status::ok();
@@ -176,7 +180,9 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   bool folder_created = false;
   NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
   MigrateEntry migrate;
-  Status st = migrate.set(name);
+  // Both files usually live in one folder: the smb.conf commit's folder
+  // fsync makes both renames durable.
+  Status st = migrate.set(name, frame::dir_name(lock->real_path()));
   if (st) st = replace_locked(*lock, {*smb_conf, *section});
   if (!st) {
     migrate.undo();
