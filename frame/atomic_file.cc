@@ -115,8 +115,16 @@ Status AtomicFile::flush() {
 
 Status AtomicFile::write(std::string_view data) {
   if (failed_) return Status(NAS_ERR_FAIL);
-  pending_.append(data);
-  if (pending_.size() >= kFlushThreshold) return flush();
+  if (pending_.size() + data.size() < kFlushThreshold) {
+    pending_.append(data);
+    return Status::ok();
+  }
+  // A large piece goes straight to the file rather than through a copy.
+  NAS_RETURN_IF_ERROR(flush());
+  if (!write_all(fd_.get(), data)) {
+    failed_ = true;
+    return status_from_errno(errno, NAS_ERR_FAIL);
+  }
   return Status::ok();
 }
 

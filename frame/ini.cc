@@ -136,6 +136,16 @@ std::optional<std::string_view> find_value(std::string_view text, std::string_vi
   return found;
 }
 
+bool has_section(std::string_view text, std::string_view section, Case mode) {
+  section = trim(section);
+  Lines lines(text);
+  for (Line line; lines.next(line);) {
+    auto name = lines.header(line);
+    if (name && names_equal(*name, section, mode)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> section_names(std::string_view text, Case mode) {
   std::vector<std::string> names;
   std::unordered_set<std::string> seen;

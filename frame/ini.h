@@ -64,6 +64,9 @@ std::optional<std::string_view> find_value(std::string_view text, std::string_vi
 // section is not listed.
 std::vector<std::string> section_names(std::string_view text, Case mode);
 
+// Whether a header names `section`; no allocation, stops at the first.
+bool has_section(std::string_view text, std::string_view section, Case mode);
+
 // Argument checks of the writers: NAS_ERR_BAD_ARG for a text that would
 // change the file's structure.
 // - section: "]", CR, LF or NUL ("" is the unnamed section);

@@ -48,8 +48,7 @@ std::string mangled_names_value(int mode) {
   return Get_Samba_global_mangled_names() == 1 ? "yes" : "no";
 }
 
-// Writes the pieces, in order, over the file whose lock `lock` holds. They
-// go in slices, so that a large file is not copied once more in memory.
+// Writes the pieces, in order, over the file whose lock `lock` holds.
 Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces,
                       frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow) {
   auto out = frame::AtomicFile::begin(lock.real_path());
@@ -127,12 +126,6 @@ class MigrateEntry {
   std::optional<std::string> before_;
 };
 
-bool has_section(std::string_view text, std::string_view name) {
-  for (const std::string &section : conf::section_names(text, Case::kInsensitive))
-    if (iequals(section, name)) return true;
-  return false;
-}
-
 }  // namespace
 
 Result<std::string> appended_section(std::string_view smb_conf, const std::string &name,
@@ -165,7 +158,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!lock) return lock.status();
   auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
   if (!smb_conf) return smb_conf.status();
-  if (has_section(*smb_conf, name)) return Status(NAS_ERR_EXISTS);
+  if (conf::has_section(*smb_conf, name, Case::kInsensitive)) return Status(NAS_ERR_EXISTS);
 
   SectionFacts facts;
   facts.snapshot_keys = !exists(paths::kSambaUpdatePackage);
