@@ -12,6 +12,7 @@
 #include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
 #include "frame/unique_fd.h"
+#include "frame/whole_file.h"
 
 namespace nas::conf {
 
@@ -22,38 +23,8 @@ using frame::LockMode;
 
 std::atomic<Case> g_name_case{Case::kSensitive};
 
-// The whole content of a file; nothing when it does not exist.
-Result<std::optional<std::string>> read_file(const std::string &host) {
-  UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return status_from_errno(errno, NAS_ERR_OPEN);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
-  if (!S_ISREG(st.st_mode)) return Status(NAS_ERR_OPEN);
-
-  // Sized by fstat, but read to the end: the size of some files (in /proc)
-  // is not known before they are read.
-  std::string text;
-  text.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return status_from_errno(errno, NAS_ERR_FAIL);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  text.resize(used);
-  return std::optional<std::string>(std::move(text));
-}
-
 Result<std::string> read_existing(const std::string &host) {
-  auto text = read_file(host);
+  auto text = frame::read_whole_file(host);
   if (!text) return text.status();
   if (!*text) return Status(NAS_ERR_OPEN);
   return std::move(**text);
@@ -86,7 +57,7 @@ Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
   auto lock = FileLock::acquire(frame::host_path(file), LockMode::kExclusive);
   if (!lock) return lock.status();
   const std::string &real = lock->real_path();
-  auto current = read_file(real);
+  auto current = frame::read_whole_file(real);
   if (!current) return current.status();
   if (!*current && !create) return Status(NAS_ERR_OPEN);
   const std::string_view text = *current ? std::string_view(**current) : std::string_view();

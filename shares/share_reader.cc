@@ -9,6 +9,7 @@
 
 #include "frame/buffer.h"
 #include "frame/unique_fd.h"
+#include "frame/whole_file.h"
 #include "shares/share_memory.h"
 #include "shares/smb_conf_syntax.h"
 
@@ -122,34 +123,10 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
   return head;
 }
 
-Result<std::string> read_whole_file(const std::string &host_path) {
-  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return status_from_errno(errno, NAS_ERR_READ);
-  std::string content;
-  // One byte more than the size, so that a file that did not grow is known
-  // complete after a single read.
-  content.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
-    const ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return status_from_errno(errno, NAS_ERR_READ);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  content.resize(used);
-  return content;
-}
-
 SMB_SHARE_RECORD *read_share_chain(const std::string &host_path) {
-  auto text = read_whole_file(host_path);
-  if (!text) return nullptr;
-  return parse_share_chain(*text);
+  auto text = frame::read_whole_file(host_path);
+  if (!text || !*text) return nullptr;
+  return parse_share_chain(**text);
 }
 
 }  // namespace nas::shares

@@ -10,6 +10,7 @@
 #include "frame/file_lock.h"
 #include "frame/paths.h"
 #include "frame/runner.h"
+#include "frame/whole_file.h"
 #include "shares/share_reader.h"
 #include "shares/smb_conf_syntax.h"
 #include "shares/user_list.h"
@@ -104,8 +105,9 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
 Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
   auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
   if (!lock) return lock.status();
-  auto text = read_whole_file(lock->real_path());
+  auto text = frame::read_whole_file(lock->real_path());
   if (!text) return text.status();
+  if (!*text) return Status(NAS_ERR_OPEN);  // no file: nothing to write into
   // Replacements by writers that died before their rename left
   // temporaries; under the lock no live writer owns one.
   frame::remove_stale_temporaries(lock->real_path());
@@ -116,7 +118,7 @@ Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
     Status write(std::string_view piece) override { return file.write(piece); }
     frame::AtomicFile &file;
   } sink(*file);
-  NAS_RETURN_IF_ERROR(render_share_lists(*text, chain, sink));
+  NAS_RETURN_IF_ERROR(render_share_lists(**text, chain, sink));
   return file->commit();
 }
 
