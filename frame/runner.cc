@@ -103,6 +103,23 @@ void pump(UniqueFd &out_r, UniqueFd &err_r, UniqueFd &in_w, std::string_view inp
   }
 }
 
+// vfork, not fork: a caller may hold a large heap (a chain of thousands of
+// shares), whose page tables fork would copy only for exec to drop them, at
+// several milliseconds a run. The child only calls dup2, execv and _exit.
+// It runs in this function's frame of its own, which returns at once in
+// the parent, so that the shared stack cannot clobber the caller's
+// variables.
+[[gnu::noinline]] pid_t start_child(const char *program, char *const *argv, int out_w, int err_w, int in_child) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    if (::dup2(out_w, STDOUT_FILENO) < 0 || ::dup2(err_w, STDERR_FILENO) < 0) ::_exit(1);
+    if (in_child >= 0 && ::dup2(in_child, STDIN_FILENO) < 0) ::_exit(1);
+    ::execv(program, argv);
+    ::_exit(1);
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::string_view base_name(std::string_view path) {
@@ -143,18 +160,8 @@ int run_program(const RunRequest &rq) {
   const std::string program = host_path(rq.program);
   if (t) std::fflush(t);  // the child must not inherit unwritten trace text
 
-  // vfork, not fork: a caller may hold a large heap (a chain of thousands
-  // of shares), whose page tables fork would copy only for exec to drop
-  // them, at several milliseconds a run. The child only calls dup2, execv
-  // and _exit, all that vfork allows.
-  const pid_t pid = ::vfork();
+  const pid_t pid = start_child(program.c_str(), rq.argv, out_w.get(), err_w.get(), in_child.get());
   if (pid < 0) return -1;
-  if (pid == 0) {
-    if (::dup2(out_w.get(), STDOUT_FILENO) < 0 || ::dup2(err_w.get(), STDERR_FILENO) < 0) ::_exit(1);
-    if (in_child && ::dup2(in_child.get(), STDIN_FILENO) < 0) ::_exit(1);
-    ::execv(program.c_str(), rq.argv);
-    ::_exit(1);
-  }
 
   out_w.reset();
   err_w.reset();
