@@ -86,6 +86,25 @@ std::string field_line(std::string_view key, std::string_view value) {
   return line;
 }
 
+// Calls `each(lines, line, eq)` for every line of the field `key` in
+// `section` (both trimmed already), in file order.
+template <class Each>
+void for_each_field_line(std::string_view text, std::string_view section, std::string_view key, Case mode,
+                         Each &&each) {
+  Lines lines(text);
+  bool in_section = section.empty();
+  for (Line line; lines.next(line);) {
+    if (line.first == line.end) continue;
+    if (auto name = lines.header(line)) {
+      in_section = names_equal(*name, section, mode);
+      continue;
+    }
+    if (!in_section) continue;
+    const std::size_t eq = lines.equals(line);
+    if (eq != std::string_view::npos && names_equal(lines.key(line, eq), key, mode)) each(lines, line, eq);
+  }
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view s) {
@@ -117,22 +136,9 @@ void visit(std::string_view text, const std::function<void(const Entry &)> &each
 
 std::optional<std::string_view> find_value(std::string_view text, std::string_view section,
                                            std::string_view key, Case mode) {
-  section = trim(section);
-  key = trim(key);
-  Lines lines(text);
-  bool in_section = section.empty();
   std::optional<std::string_view> found;
-  for (Line line; lines.next(line);) {
-    if (line.first == line.end) continue;
-    if (auto name = lines.header(line)) {
-      in_section = names_equal(*name, section, mode);
-      continue;
-    }
-    if (!in_section) continue;
-    const std::size_t eq = lines.equals(line);
-    if (eq != std::string_view::npos && names_equal(lines.key(line, eq), key, mode))
-      found = lines.value(line, eq);
-  }
+  for_each_field_line(text, trim(section), trim(key), mode,
+                      [&](const Lines &lines, const Line &line, std::size_t eq) { found = lines.value(line, eq); });
   return found;
 }
 
@@ -241,22 +247,10 @@ Result<Edit> edit_remove_field(std::string_view text, std::string_view section, 
                                Case mode) {
   NAS_RETURN_IF_ERROR(check_section(section));
   NAS_RETURN_IF_ERROR(check_key(key));
-  section = trim(section);
-  key = trim(key);
-  Lines lines(text);
-  bool in_section = section.empty();
   Edit edit;
-  for (Line line; lines.next(line);) {
-    if (line.first == line.end) continue;
-    if (auto name = lines.header(line)) {
-      in_section = names_equal(*name, section, mode);
-      continue;
-    }
-    if (!in_section) continue;
-    const std::size_t eq = lines.equals(line);
-    if (eq != std::string_view::npos && names_equal(lines.key(line, eq), key, mode))
-      edit.push_back(Splice{line.begin, line.next, {}});
-  }
+  for_each_field_line(text, trim(section), trim(key), mode, [&](const Lines &, const Line &line, std::size_t) {
+    edit.push_back(Splice{line.begin, line.next, {}});
+  });
   return edit;
 }
 
