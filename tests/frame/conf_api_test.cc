@@ -232,40 +232,28 @@ TEST_F(ConfApi, CaseSwitchAppliesUntilSetBack) {
   EXPECT_NE(read(kFile).find("[public]\npath = /y\n"), std::string::npos) << "a new section";
 }
 
-// Whether another process could take the lock file's lock right now.
-bool other_process_can_lock(const std::string &lock_file, int op) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(lock_file.c_str(), O_RDWR);
-    ::_exit(fd >= 0 && ::flock(fd, op | LOCK_NB) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(ConfApi, LockCallsHoldTheFileLock) {
   const std::string lock_file = host("/etc/config/smb.conf.lckfile");
   const int read_handle = Ini_Conf_Read_Lock_File("/etc/smb.conf");
   ASSERT_GT(read_handle, 0);
-  EXPECT_TRUE(other_process_can_lock(lock_file, LOCK_SH));
-  EXPECT_FALSE(other_process_can_lock(lock_file, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(lock_file, LOCK_EX));
 
   const int write_handle = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
   ASSERT_GT(write_handle, 0);
   EXPECT_NE(write_handle, read_handle);
-  EXPECT_FALSE(other_process_can_lock(lock_file, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(lock_file, LOCK_SH));
   // Our own calls under the held lock are counted, not blocked.
   EXPECT_EQ(Conf_Set_Field("/etc/smb.conf", "global", "x", "1"), NAS_OK);
   char buf[8];
   EXPECT_EQ(Conf_Get_Field("/etc/smb.conf", "global", "x", buf, sizeof buf), 1);
-  EXPECT_FALSE(other_process_can_lock(lock_file, LOCK_SH)) << "still held after the nested calls";
+  EXPECT_FALSE(nas::testing::other_process_can_flock(lock_file, LOCK_SH)) << "still held after the nested calls";
 
   EXPECT_EQ(Ini_Conf_Unlock_File(write_handle), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(lock_file, LOCK_SH));
-  EXPECT_FALSE(other_process_can_lock(lock_file, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(lock_file, LOCK_EX));
   EXPECT_EQ(Ini_Conf_Unlock_File(read_handle), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(lock_file, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX));
 
   EXPECT_EQ(Ini_Conf_Unlock_File(read_handle), NAS_ERR_BAD_ARG) << "already released";
   EXPECT_EQ(Ini_Conf_Unlock_File(0), NAS_ERR_BAD_ARG);

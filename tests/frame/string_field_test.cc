@@ -254,21 +254,7 @@ TEST_F(OneString, ReadsTheFileUnderTheApplianceRoot) {
 
 // ---------------------------------------------------------------- locks
 
-class NamedLocks : public nas::testing::SandboxTest {
- protected:
-  // Whether another process could take the lock file right now.
-  bool other_process_can_lock(const std::string &logical_lock_file, int op) const {
-    const std::string path = host(logical_lock_file);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR);
-      ::_exit(fd >= 0 && ::flock(fd, op | LOCK_NB) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-};
+class NamedLocks : public nas::testing::SandboxTest {};
 
 constexpr char kSmbLock[] = "/etc/config/smb.conf.lckfile";
 
@@ -276,32 +262,32 @@ TEST_F(NamedLocks, HeldUntilUnlockedOnTheRealFilesLock) {
   ASSERT_EQ(NAS_File_Lock("/etc/smb.conf", NAS_FILE_LOCK_EXCLUSIVE), 1);
   EXPECT_TRUE(exists(kSmbLock));
   EXPECT_FALSE(exists("/etc/smb.conf.lckfile"));
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH));
   // Unlocked through the other name of the same file.
   EXPECT_EQ(NAS_File_Unlock("/etc/config/smb.conf"), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
   EXPECT_EQ(NAS_File_Unlock("/etc/config/smb.conf"), NAS_ERR_FAIL) << "already released";
 }
 
 TEST_F(NamedLocks, LockFileSpellingTakesTheSameLock) {
   ASSERT_EQ(NAS_File_Lock(kSmbLock, NAS_FILE_LOCK_EXCLUSIVE), 1);
   EXPECT_FALSE(exists("/etc/config/smb.conf.lckfile.lckfile"));
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH));
   EXPECT_EQ(NAS_File_Unlock("/etc/smb.conf"), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
 }
 
 TEST_F(NamedLocks, SharedHoldersAdmitReadersAndNest) {
   ASSERT_EQ(NAS_File_Lock("/etc/config/smb.conf", NAS_FILE_LOCK_SHARED), 1);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_SH));
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
   ASSERT_EQ(NAS_File_Lock("/etc/config/smb.conf", NAS_FILE_LOCK_EXCLUSIVE), 1);
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_SH));
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH));
   EXPECT_EQ(NAS_File_Unlock("/etc/config/smb.conf"), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_SH)) << "back to the shared hold";
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH)) << "back to the shared hold";
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
   EXPECT_EQ(NAS_File_Unlock("/etc/config/smb.conf"), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
 }
 
 TEST_F(NamedLocks, IsTheLockTheConfigurationCallsTake) {
@@ -311,9 +297,9 @@ TEST_F(NamedLocks, IsTheLockTheConfigurationCallsTake) {
     auto inner = nas::frame::FileLock::acquire(host("/etc/smb.conf"), nas::frame::LockMode::kExclusive);
     ASSERT_TRUE(inner);
   }
-  EXPECT_FALSE(other_process_can_lock(kSmbLock, LOCK_SH)) << "the inner release kept the outer hold";
+  EXPECT_FALSE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_SH)) << "the inner release kept the outer hold";
   EXPECT_EQ(NAS_File_Unlock("/etc/config/smb.conf"), NAS_OK);
-  EXPECT_TRUE(other_process_can_lock(kSmbLock, LOCK_EX));
+  EXPECT_TRUE(nas::testing::other_process_can_flock(host(kSmbLock), LOCK_EX));
 }
 
 TEST_F(NamedLocks, RefusalsReadAsNotHeld) {

@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,6 +71,17 @@ int open_descriptor_count() {
     --n;  // the descriptor of the listing itself
   }
   return n;
+}
+
+bool other_process_can_flock(const std::string &host_path, int op) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(host_path.c_str(), O_RDWR);
+    ::_exit(fd >= 0 && ::flock(fd, op | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace nas::testing

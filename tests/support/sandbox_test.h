@@ -35,4 +35,8 @@ class SandboxTest : public ::testing::Test {
 // Number of open descriptors of this process.
 int open_descriptor_count();
 
+// Whether another process could take flock `op` (LOCK_SH or LOCK_EX) on the
+// file at `host_path` right now, without waiting.
+bool other_process_can_flock(const std::string &host_path, int op);
+
 }  // namespace nas::testing
