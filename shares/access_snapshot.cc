@@ -14,6 +14,7 @@
 #include "frame/ini.h"
 #include "frame/line_reader.h"
 #include "frame/paths.h"
+#include "shares/smb_conf_syntax.h"
 
 namespace nas::shares {
 
@@ -52,18 +53,12 @@ std::string_view list_kind_key(ListKind kind) {
 }
 
 std::vector<std::string> split_user_list(std::string_view value) {
+  // The record reader's splitter, so that access answers read a list the
+  // way Samba and the share records do.
   std::vector<std::string> out;
-  if (value.empty()) return out;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = value.find(',', start);
-    const std::string_view item = value.substr(start, comma - start);
-    std::string entry;
-    for (char c : item)
-      if (c != '"' && entry.size() < kMaxEntry) entry.push_back(c);
-    out.push_back(std::move(entry));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
+  char entry[kMaxEntry + 1];
+  for (std::ptrdiff_t n; (n = next_list_entry(value, entry, sizeof entry)) >= 0;)
+    if (n > 0) out.emplace_back(entry, static_cast<std::size_t>(n));
   return out;
 }
 

@@ -197,7 +197,8 @@ TEST_F(ShareAccess, SecurityLevels) {
   write(kSmbConf, std::string(kShares) +
                       "[both]\ncomment = b\nread list = \"alice\"\nwrite list = \"alice\",\"bob\"\n"
                       "invalid users = \"bob\"\n"
-                      "[all]\ncomment = a\nread list = @\"everyone\"\ninvalid users = @\"Everyone\"\n");
+                      "[all]\ncomment = a\nread list = @\"everyone\"\ninvalid users = @\"Everyone\"\n"
+                      "[hand]\ncomment = h\nread list = alice carol, @staff\ninvalid users = dave;carol\n");
   struct Row {
     const char *user, *share;
     int basic, every_user;
@@ -215,6 +216,10 @@ TEST_F(ShareAccess, SecurityLevels) {
       {"Alice", "media", 0, 0, ""},           // the user is looked up exactly
       {"nobody", "docs", 0, 0, ""},
       {"alice", "nosuch", 0, 0, ""},
+      // A hand-written list is split as Samba splits it: blanks and ";" too.
+      {"alice", "hand", 1, 1, "read list"},
+      {"bob", "hand", 1, 1, "read list"},     // " @staff" after the comma
+      {"carol", "hand", 0, 0, "invalid users"},
   };
   for (const Row &row : rows) {
     EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.basic) << row.user << "@" << row.share;
