@@ -32,10 +32,12 @@ std::string_view record_name(const SMB_SHARE_RECORD &r) {
 class RecordsByName {
  public:
   explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
-    std::size_t count = 0;
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) ++count;
-    by_name_.reserve(count);
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) {
+    // One walk of the chain (a cache miss per record) collects the records;
+    // the table is then sized once and filled from that list.
+    std::vector<const SMB_SHARE_RECORD *> records;
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) records.push_back(r);
+    by_name_.reserve(records.size());
+    for (const SMB_SHARE_RECORD *r : records) {
       Slot &slot = by_name_[record_name(*r)];
       if (slot.first == nullptr) slot.first = r;
       else slot.more.push_back(r);
