@@ -17,6 +17,9 @@ namespace nas::frame {
 namespace {
 
 constexpr std::size_t kFlushThreshold = 1 << 16;
+// Content written beyond this since the last hand-off is given to the
+// kernel's writeback at once.
+constexpr std::size_t kWritebackChunk = 1 << 18;
 constexpr int kTempAttempts = 64;
 constexpr std::size_t kSuffixLength = 8;
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -93,6 +96,8 @@ AtomicFile::AtomicFile(AtomicFile &&other) noexcept
       temp_path_(std::exchange(other.temp_path_, {})),
       fd_(std::move(other.fd_)),
       pending_(std::move(other.pending_)),
+      written_(other.written_),
+      handed_off_(other.handed_off_),
       failed_(other.failed_) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
@@ -103,12 +108,27 @@ void AtomicFile::abandon() {
   temp_path_.clear();
 }
 
-Status AtomicFile::flush() {
+Status AtomicFile::write_through(std::string_view data) {
   if (failed_ || !fd_) return Status(NAS_ERR_FAIL);
-  if (!write_all(fd_.get(), pending_)) {
+  if (!write_all(fd_.get(), data)) {
     failed_ = true;
     return status_from_errno(errno, NAS_ERR_FAIL);
   }
+  written_ += data.size();
+  // Starting the writeback of a large file while the rest of it is still
+  // being produced lets the device work alongside the caller, so commit's
+  // fsync waits only for the tail. It is a hint: fsync still makes the
+  // content durable and reports any I/O error, so its result is not needed.
+  if (written_ - handed_off_ >= kWritebackChunk) {
+    (void)::sync_file_range(fd_.get(), static_cast<off_t>(handed_off_), static_cast<off_t>(written_ - handed_off_),
+                            SYNC_FILE_RANGE_WRITE);
+    handed_off_ = written_;
+  }
+  return Status::ok();
+}
+
+Status AtomicFile::flush() {
+  NAS_RETURN_IF_ERROR(write_through(pending_));
   pending_.clear();
   return Status::ok();
 }
@@ -121,11 +141,7 @@ Status AtomicFile::write(std::string_view data) {
   }
   // A large piece goes straight to the file rather than through a copy.
   NAS_RETURN_IF_ERROR(flush());
-  if (!write_all(fd_.get(), data)) {
-    failed_ = true;
-    return status_from_errno(errno, NAS_ERR_FAIL);
-  }
-  return Status::ok();
+  return write_through(data);
 }
 
 Status AtomicFile::commit(FolderSync folder_sync) {

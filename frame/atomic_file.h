@@ -48,6 +48,7 @@ class AtomicFile {
  private:
   AtomicFile(std::string real_path, std::string temp_path, UniqueFd fd)
       : real_path_(std::move(real_path)), temp_path_(std::move(temp_path)), fd_(std::move(fd)) {}
+  Status write_through(std::string_view data);
   Status flush();
   void abandon();
 
@@ -55,6 +56,8 @@ class AtomicFile {
   std::string temp_path_;
   UniqueFd fd_;
   std::string pending_;
+  std::size_t written_ = 0;     // bytes in the temporary
+  std::size_t handed_off_ = 0;  // of those, given to writeback
   bool failed_ = false;
 };
 

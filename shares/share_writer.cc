@@ -32,20 +32,35 @@ std::string_view record_name(const SMB_SHARE_RECORD &r) {
 class RecordsByName {
  public:
   explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[record_name(*r)].list.push_back(r);
+    // One walk of the chain (a cache miss per record) collects the records;
+    // the table is then sized once and filled from that list.
+    std::vector<const SMB_SHARE_RECORD *> records;
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) records.push_back(r);
+    by_name_.reserve(records.size());
+    for (const SMB_SHARE_RECORD *r : records) {
+      Slot &slot = by_name_[record_name(*r)];
+      if (slot.first == nullptr) slot.first = r;
+      else slot.more.push_back(r);
+    }
   }
 
   const SMB_SHARE_RECORD *take(std::string_view section) {
     // The reader cut section names to the record's capacity.
     section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);
     auto it = by_name_.find(section);
-    if (it == by_name_.end() || it->second.next == it->second.list.size()) return nullptr;
-    return it->second.list[it->second.next++];
+    if (it == by_name_.end()) return nullptr;
+    Slot &slot = it->second;
+    if (slot.next > slot.more.size()) return nullptr;
+    const std::size_t k = slot.next++;
+    return k == 0 ? slot.first : slot.more[k - 1];
   }
 
  private:
+  // Names are nearly always unique: the first record of a name is kept
+  // inline, so only repeated names cost an allocation.
   struct Slot {
-    std::vector<const SMB_SHARE_RECORD *> list;
+    const SMB_SHARE_RECORD *first = nullptr;
+    std::vector<const SMB_SHARE_RECORD *> more;
     std::size_t next = 0;
   };
   std::unordered_map<std::string_view, Slot> by_name_;

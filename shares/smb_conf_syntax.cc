@@ -1,6 +1,7 @@
 #include "shares/smb_conf_syntax.h"
 
 #include <array>
+#include <iterator>
 
 namespace nas::shares {
 
@@ -13,7 +14,7 @@ struct KeyPrefix {
 
 // Tested in this order; the first prefix that begins the line wins, so
 // "recycle bin administrators only" must come before "recycle bin".
-constexpr KeyPrefix kKeyPrefixes[] = {
+constexpr KeyPrefix kKeyPrefixesInOrder[] = {
     {"path", Field::kPath},
     {"invalid users", Field::kInvalidUsers},
     {"read list", Field::kReadList},
@@ -36,6 +37,35 @@ constexpr KeyPrefix kKeyPrefixes[] = {
     {"snapsync_enc", Field::kSnapsyncEnc},
     {"snapsync_alais", Field::kSnapsyncAlais},
 };
+
+// The prefixes sorted by first character, order kept within a character,
+// and for each character the run of them that begins with it.
+struct PrefixRun {
+  std::uint8_t begin = 0;
+  std::uint8_t end = 0;
+};
+constexpr std::size_t kPrefixCount = std::size(kKeyPrefixesInOrder);
+
+constexpr std::array<KeyPrefix, kPrefixCount> sort_by_first_char() {
+  std::array<KeyPrefix, kPrefixCount> out{};
+  std::size_t n = 0;
+  for (unsigned c = 0; c < 256; ++c)
+    for (const KeyPrefix &k : kKeyPrefixesInOrder)
+      if (static_cast<unsigned char>(k.prefix[0]) == c) out[n++] = k;
+  return out;
+}
+constexpr std::array<KeyPrefix, kPrefixCount> kKeyPrefixes = sort_by_first_char();
+
+constexpr std::array<PrefixRun, 256> make_prefix_runs() {
+  std::array<PrefixRun, 256> runs{};
+  for (std::size_t i = 0; i < kPrefixCount; ++i) {
+    PrefixRun &r = runs[static_cast<unsigned char>(kKeyPrefixes[i].prefix[0])];
+    if (r.begin == r.end) r.begin = static_cast<std::uint8_t>(i);
+    r.end = static_cast<std::uint8_t>(i + 1);
+  }
+  return runs;
+}
+constexpr std::array<PrefixRun, 256> kPrefixRuns = make_prefix_runs();
 
 constexpr std::string_view kCommentKey = "comment";
 
@@ -89,10 +119,13 @@ Line classify_line(std::string_view raw) {
     line.kind = Line::kComment;
     return line;
   }
-  // Every prefix is at least four characters and every line here at least
-  // three: the first two characters rule out most prefixes cheaply.
-  for (const KeyPrefix &k : kKeyPrefixes) {
-    if (t[0] == k.prefix[0] && t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
+  // Only the prefixes that begin with the line's first character can
+  // match, and they keep their order among themselves, so the first match
+  // within that run is the first match of the whole table.
+  const PrefixRun run = kPrefixRuns[static_cast<unsigned char>(t[0])];
+  for (std::uint8_t i = run.begin; i < run.end; ++i) {
+    const KeyPrefix &k = kKeyPrefixes[i];
+    if (t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
       line.kind = Line::kKey;
       line.field = k.field;
       return line;

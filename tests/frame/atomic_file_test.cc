@@ -46,6 +46,27 @@ TEST_F(Atomic, AbandonedOrFailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(nas::frame::write_file_atomically(host("/no/such/dir/file"), "x").code(), NAS_ERR_OPEN);
 }
 
+// Small pieces are gathered, large ones written straight through, and a
+// long file is handed to writeback while it grows: the bytes must come out
+// in order whatever the mix.
+TEST_F(Atomic, LongContentInMixedPiecesComesOutByteForByte) {
+  std::string expected;
+  auto file = nas::frame::AtomicFile::begin(host("/etc/config/smb.conf"));
+  ASSERT_TRUE(file);
+  const std::size_t sizes[] = {1, 70000, 17, 65535, 300000, 3, 1 << 20, 40000};
+  char fill = 'a';
+  for (std::size_t size : sizes) {
+    const std::string piece(size, fill);
+    fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+    expected += piece;
+    ASSERT_TRUE(file->write(piece).is_ok()) << "piece of " << size;
+  }
+  ASSERT_TRUE(file->commit().is_ok());
+  const std::string got = read("/etc/config/smb.conf");
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "content differs";
+}
+
 TEST_F(Atomic, NewFileGetsTheRequestedMode) {
   ASSERT_TRUE(nas::frame::write_file_atomically(host("/etc/config/new.conf"), "a", 0600).is_ok());
   struct stat st;
