@@ -32,6 +32,13 @@ step --root "$root" domain refresh
 step --root "$root" user exact dave
 
 echo
+echo "User details: the database is made from the account files; outside text is stored as given."
+step --root "$root" userdb init
+step --root "$root" userdb set user alice 'EMAIL=alice@example.com' "NOTE=it's; \"quoted\" 100%"
+step --root "$root" --json userdb get user alice
+step --root "$root" userdb count user
+
+echo
 echo "Shares: one created with its folder and section, access granted, asked and denied."
 step --root "$root" share create docs /share/CACHEDEV1_DATA/docs --comment "team files" --read @staff --write alice
 sed -n '/^\[docs\]/,$p' "$root/etc/config/smb.conf" | sed 's/^/  /'
