@@ -173,10 +173,17 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   bool folder_created = false;
   NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
   MigrateEntry migrate;
-  // Both files usually live in one folder: the smb.conf commit's folder
-  // fsync makes both renames durable.
-  Status st = migrate.set(name, frame::dir_name(lock->real_path()));
-  if (st) st = replace_locked(*lock, {*smb_conf, *section});
+  // The new smb.conf is written before enc_migrate.conf is committed, so
+  // that one flush to disk carries most of both files; both usually live in
+  // one folder, and the smb.conf commit's folder fsync makes both renames
+  // durable.
+  Status st = Status::ok();
+  auto out = frame::AtomicFile::begin(lock->real_path());
+  if (!out) st = out.status();
+  if (st) st = out->write(*smb_conf);
+  if (st) st = out->write(*section);
+  if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
+  if (st) st = out->commit();
   if (!st) {
     migrate.undo();
     if (folder_created) undo_share_folder(share->path);
