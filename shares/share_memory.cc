@@ -18,8 +18,8 @@ namespace nas::shares {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::size_t kPooledBlocks = 64;  // at most 64 MiB kept for later chains
+constexpr std::size_t kBlockSize = std::size_t{1} << 21;
+constexpr std::size_t kPooledBlocks = 32;  // at most 64 MiB kept for later chains
 
 static_assert(sizeof(SMB_SHARE_RECORD) <= kBlockSize && sizeof(SMB_USER_NODE) <= kBlockSize);
 
@@ -75,6 +75,22 @@ void release_owned_list(SMB_USER_NODE *list, const ShareArena *arena) noexcept {
   }
 }
 
+// A block aligned to its size, which lets the kernel back it with one huge
+// page: a chain's nodes are walked end to end, and with small pages every
+// few nodes cost a TLB miss.
+void *map_block() noexcept {
+  void *raw = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + kBlockSize;
+  if (start + 2 * kBlockSize > tail) ::munmap(reinterpret_cast<void *>(tail), start + 2 * kBlockSize - tail);
+  void *block = reinterpret_cast<void *>(aligned);
+  (void)::madvise(block, kBlockSize, MADV_HUGEPAGE);  // a hint: small pages work too
+  return block;
+}
+
 }  // namespace
 
 ShareArena *ShareArena::create() noexcept { return new (std::nothrow) ShareArena; }
@@ -106,8 +122,8 @@ void *ShareArena::allocate_in_new_block(std::size_t size) noexcept {
       b.pool.pop_back();
       unpoison(block, kBlockSize);
     } else {
-      block = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (block == MAP_FAILED) return nullptr;
+      block = map_block();
+      if (block == nullptr) return nullptr;
     }
     b.live.emplace(reinterpret_cast<std::uintptr_t>(block), this);
   } catch (...) {

@@ -3,7 +3,7 @@
 // The reader carves every record and list node of a chain from one arena: a
 // chain of thousands of shares holds tens of thousands of 264-byte nodes,
 // and a heap allocation each (or even the first touch of fresh pages) would
-// cost many times the reading of the file. Arenas take their 1 MiB blocks
+// cost many times the reading of the file. Arenas take their 2 MiB blocks
 // from a process-wide pool of the blocks that earlier chains gave back (at
 // most 64 MiB stay pooled; the rest is unmapped).
 //

@@ -1,5 +1,6 @@
 #include "shares/share_writer.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,9 +45,8 @@ class RecordsByName {
     }
   }
 
+  // `section` already cut to a record name's capacity.
   const SMB_SHARE_RECORD *take(std::string_view section) {
-    // The reader cut section names to the record's capacity.
-    section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);
     auto it = by_name_.find(section);
     if (it == by_name_.end()) return nullptr;
     Slot &slot = it->second;
@@ -66,10 +66,59 @@ class RecordsByName {
   std::unordered_map<std::string_view, Slot> by_name_;
 };
 
+// Prefetches of what the writer reads of a record, issued while the lines
+// before it are copied. (A prefetch of any address is harmless.)
+void prefetch_record(const SMB_SHARE_RECORD *r) {
+  __builtin_prefetch(r->name);
+  __builtin_prefetch(&r->next);
+}
+
+// The first node of each list of `r`, whose lines follow shortly.
+void prefetch_list_heads(const SMB_SHARE_RECORD &r) {
+  for (const ListKey &key : kListKeys) {
+    if (const SMB_USER_NODE *head = r.*(key.member)) {
+      __builtin_prefetch(head->name);
+      __builtin_prefetch(&head->next);
+    }
+  }
+}
+
+// The same pairing, for the usual case first: a chain that the reader made
+// lists its records in the order of their sections, so each section is
+// offered the next record of the chain, and the table by name is built
+// only once the two orders part. Up to then every record handed out was
+// the next of its name, so replaying the names handed out brings the table
+// to the same point.
+class RecordPairing {
+ public:
+  explicit RecordPairing(const SMB_SHARE_RECORD *chain) : chain_(chain), next_(chain) {}
+
+  const SMB_SHARE_RECORD *take(std::string_view section) {
+    section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);  // the reader's cut
+    if (!by_name_) {
+      if (next_ != nullptr && record_name(*next_) == section) {
+        const SMB_SHARE_RECORD *r = next_;
+        next_ = r->next;
+        if (next_ != nullptr) prefetch_record(next_);
+        prefetch_list_heads(*r);
+        return r;
+      }
+      by_name_.emplace(chain_);
+      for (const SMB_SHARE_RECORD *r = chain_; r != next_; r = r->next) (void)by_name_->take(record_name(*r));
+    }
+    return by_name_->take(section);
+  }
+
+ private:
+  const SMB_SHARE_RECORD *chain_;
+  const SMB_SHARE_RECORD *next_;  // first record not yet handed out, while the orders agree
+  std::optional<RecordsByName> by_name_;
+};
+
 }  // namespace
 
 Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out) {
-  RecordsByName records(chain);
+  RecordPairing records(chain);
   const SMB_SHARE_RECORD *current = nullptr;
   bool in_section = false;
   bool comment_seen = false;

@@ -157,6 +157,51 @@ TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {
             "[docs]\ncomment = b\nread list = \"y\",\"second\"\n");
 }
 
+// The pairing must not depend on the chain listing its records in file
+// order: a caller may relink them. Each row gives the file's section names,
+// the chain's order (indexes of the records as read), and the record each
+// section must get; every record's read list is set to its index.
+TEST_F(ShareWriter, PairingByNameHoldsWhateverTheChainOrder) {
+  struct Row {
+    const char *what;
+    std::vector<std::string> sections;
+    std::vector<int> chain_order;
+    std::vector<int> expected;  // per section, the index of its record
+  };
+  const Row rows[] = {
+      {"file order", {"a", "b", "c"}, {0, 1, 2}, {0, 1, 2}},
+      {"orders part after the first", {"a", "b", "c"}, {0, 2, 1}, {0, 1, 2}},
+      {"orders part at once", {"a", "b", "c"}, {2, 1, 0}, {0, 1, 2}},
+      {"repeated name after the orders part", {"a", "b", "a"}, {0, 2, 1}, {0, 1, 2}},
+      {"repeated name handed out in order", {"a", "a", "b"}, {0, 1, 2}, {0, 1, 2}},
+      {"repeated name, its records swapped", {"a", "b", "a"}, {2, 1, 0}, {2, 1, 0}},
+  };
+  for (const Row &row : rows) {
+    std::string text;
+    for (const std::string &name : row.sections) text += "[" + name + "]\ncomment = c\nread list = old\n";
+    write_conf(text);
+    SMB_SHARE_RECORD *head = SMB_Get_Share_Info();
+    std::vector<SMB_SHARE_RECORD *> read;
+    for (SMB_SHARE_RECORD *r = head; r != nullptr; r = r->next) read.push_back(r);
+    ASSERT_EQ(read.size(), row.sections.size()) << row.what;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      read[i]->read_list = nullptr;  // arena nodes: released with the chain
+      ASSERT_TRUE(nas::shares::add_user_to_list_tail(&read[i]->read_list, "r" + std::to_string(i)).is_ok())
+          << row.what;
+    }
+    for (std::size_t i = 0; i < row.chain_order.size(); ++i)
+      read[row.chain_order[i]]->next = i + 1 < row.chain_order.size() ? read[row.chain_order[i + 1]] : nullptr;
+    SMB_SHARE_RECORD *chain = read[row.chain_order[0]];
+    EXPECT_EQ(smb_write_info(chain), 0) << row.what;
+    SMB_Free_Share_Info(chain);
+
+    std::string expected;
+    for (std::size_t i = 0; i < row.sections.size(); ++i)
+      expected += "[" + row.sections[i] + "]\ncomment = c\nread list = \"r" + std::to_string(row.expected[i]) + "\"\n";
+    EXPECT_EQ(conf(), expected) << row.what;
+  }
+}
+
 TEST_F(ShareWriter, SectionsWithoutRecordAreCopied) {
   // The chain is older than the file: a share added since keeps its lines.
   write_conf("[docs]\ncomment = d\nread list = a\n");
