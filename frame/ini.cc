@@ -41,6 +41,29 @@ class Lines {
     return true;
   }
 
+  // Like next(), but moves first to the next line whose first non-blank
+  // byte is "[" (the only lines that can be headers): a walk that is
+  // outside its section finds the next header with one search instead of
+  // splitting every line on the way.
+  bool next_bracketed(Line &line) {
+    const char *base = text_.data();
+    for (std::size_t from = pos_; from < text_.size();) {
+      const void *hit = std::memchr(base + from, '[', text_.size() - from);
+      if (hit == nullptr) break;
+      const std::size_t bracket = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
+      // pos_ is a line start, so a line break is found before it, if any.
+      std::size_t start = bracket;
+      while (start > pos_ && base[start - 1] != '\n' && is_blank(base[start - 1])) --start;
+      if (start == pos_ || base[start - 1] == '\n') {
+        pos_ = start;
+        return next(line);
+      }
+      from = bracket + 1;  // a "[" inside a line
+    }
+    pos_ = text_.size();
+    return false;
+  }
+
   // The trimmed name of a header line, or nothing for any other line.
   std::optional<std::string_view> header(const Line &line) const {
     if (line.first == line.end || text_[line.first] != '[') return std::nullopt;
@@ -93,7 +116,7 @@ void for_each_field_line(std::string_view text, std::string_view section, std::s
                          Each &&each) {
   Lines lines(text);
   bool in_section = section.empty();
-  for (Line line; lines.next(line);) {
+  for (Line line; in_section ? lines.next(line) : lines.next_bracketed(line);) {
     if (line.first == line.end) continue;
     if (auto name = lines.header(line)) {
       in_section = names_equal(*name, section, mode);
@@ -145,7 +168,7 @@ std::optional<std::string_view> find_value(std::string_view text, std::string_vi
 bool has_section(std::string_view text, std::string_view section, Case mode) {
   section = trim(section);
   Lines lines(text);
-  for (Line line; lines.next(line);) {
+  for (Line line; lines.next_bracketed(line);) {
     auto name = lines.header(line);
     if (name && names_equal(*name, section, mode)) return true;
   }
@@ -156,7 +179,7 @@ std::vector<std::string> section_names(std::string_view text, Case mode) {
   std::vector<std::string> names;
   std::unordered_set<std::string> seen;
   Lines lines(text);
-  for (Line line; lines.next(line);) {
+  for (Line line; lines.next_bracketed(line);) {
     auto name = lines.header(line);
     if (!name || name->empty()) continue;
     std::string folded = mode == Case::kInsensitive ? frame::ascii_lower(*name) : std::string(*name);
@@ -201,7 +224,7 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
   bool anchor_terminated = true;
   std::optional<Line> match;
   std::size_t match_eq = 0;
-  for (Line line; lines.next(line);) {
+  for (Line line; in_section ? lines.next(line) : lines.next_bracketed(line);) {
     if (line.first == line.end) continue;
     if (auto name = lines.header(line)) {
       in_section = names_equal(*name, section, mode);
@@ -261,7 +284,7 @@ Result<Edit> edit_remove_section(std::string_view text, std::string_view section
   bool in_section = section.empty();
   std::size_t block_begin = 0;
   Edit edit;
-  for (Line line; lines.next(line);) {
+  for (Line line; lines.next_bracketed(line);) {
     auto name = lines.header(line);
     if (!name) continue;
     const bool target = names_equal(*name, section, mode);

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/ini.h"
 
@@ -65,6 +67,30 @@ void check_edits(std::string_view text, std::string_view section, std::string_vi
   }
 }
 
+// The lookups that jump from header to header agree with a walk over
+// every entry of the text.
+void check_lookups(std::string_view text, std::string_view section, std::string_view key, Case mode) {
+  const std::string_view want_section = nas::conf::trim(section);
+  const std::string_view want_key = nas::conf::trim(key);
+  std::optional<std::string_view> last_value;
+  bool header_seen = false;
+  std::vector<std::string> headers;
+  nas::conf::visit(text, [&](const nas::conf::Entry &e) {
+    const bool here = nas::conf::names_equal(e.section, want_section, mode);
+    if (e.is_header) {
+      header_seen = header_seen || here;
+      bool listed = e.section.empty();
+      for (const std::string &h : headers) listed = listed || nas::conf::names_equal(h, e.section, mode);
+      if (!listed) headers.emplace_back(e.section);
+    } else if (here && nas::conf::names_equal(e.key, want_key, mode)) {
+      last_value = e.value;
+    }
+  });
+  require(nas::conf::find_value(text, section, key, mode) == last_value);
+  require(nas::conf::has_section(text, section, mode) == header_seen);
+  require(nas::conf::section_names(text, mode) == headers);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -79,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string last = names.empty() ? "" : names.back();
     for (std::string_view section : {std::string_view(last), std::string_view(""), std::string_view("new section")}) {
       if (!nas::conf::check_section(section).is_ok()) continue;
-      (void)nas::conf::find_value(text, section, key, mode);
+      check_lookups(text, section, key, mode);
       check_edits(text, section, key, mode);
     }
   }

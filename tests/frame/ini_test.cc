@@ -62,6 +62,38 @@ TEST(IniRead, FindsFieldsAsTheGrammarSays) {
   }
 }
 
+// Lookups outside their section jump from one "[" to the next: a "[" inside
+// a line must not pass for a header, and an indented header must be found.
+TEST(IniRead, HeadersAreTheLinesThatBeginWithABracket) {
+  const std::string text =
+      "[first]\nk = in first\n"
+      "[other]\nformat = @GMT-[%Y]\n; [target]\n  # [target]\nk = x [target]\n"
+      "\t \v[target]\nk = found\n"
+      "[after]\nk = [target]\n";
+  struct Row {
+    const char *name;
+    const char *section;
+    const char *expected;  // nullptr: absent
+  } rows[] = {
+      {"header at the very start", "first", "in first"},
+      {"indented header after lines with [ inside", "target", "found"},
+      {"a value with [ after the section", "after", "[target]"},
+      {"a comment with [ is no header", "; [target]", nullptr},
+  };
+  for (const Row &r : rows) {
+    const auto v = nas::conf::find_value(text, r.section, "k", Case::kSensitive);
+    if (r.expected == nullptr) {
+      EXPECT_FALSE(v.has_value()) << r.name;
+    } else {
+      EXPECT_EQ(v.value_or("(absent)"), r.expected) << r.name;
+    }
+  }
+  EXPECT_TRUE(nas::conf::has_section(text, "target", Case::kSensitive));
+  EXPECT_FALSE(nas::conf::has_section(text, "%Y", Case::kSensitive)) << "a [ inside a value";
+  EXPECT_EQ(nas::conf::section_names(text, Case::kSensitive),
+            (std::vector<std::string>{"first", "other", "target", "after"}));
+}
+
 TEST(IniRead, OddLinesAreIgnoredNotFatal) {
   const std::string text = "[a\nk = v\nno equals here\n[b]\n\xff\x01 = \x02\n[c]\nx = 1";
   EXPECT_EQ(nas::conf::find_value(text, "", "k", Case::kSensitive).value_or("?"), "v")
