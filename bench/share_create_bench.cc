@@ -65,11 +65,16 @@ void build_sandbox() {
   std::printf("smb.conf with %d shares: %zu bytes\n", kShares, text.size());
 }
 
+// Undoes a creation, outside the measure. The file system is synced at the
+// end, so that the next creation's first fsync does not also commit the
+// journal entries of this undo (the removed file and folder).
 void restore() {
   if (!nas::frame::write_file_atomically(g_sandbox->host("/etc/config/smb.conf"), g_smb_conf).is_ok())
     std::abort();
   ::unlink(g_sandbox->host("/etc/config/enc_migrate.conf").c_str());
   ::rmdir(g_sandbox->host("/share/CACHEDEV1_DATA/share1000").c_str());
+  nas::UniqueFd root(::open(g_sandbox->root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root || ::syncfs(root.get()) != 0) std::abort();
 }
 
 // Arg 1: the sandbox's service scripts are there, so FTP_Create_Conf runs
