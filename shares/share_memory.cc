@@ -75,10 +75,12 @@ void release_owned_list(SMB_USER_NODE *list, const ShareArena *arena) noexcept {
   }
 }
 
-// A block aligned to its size, which lets the kernel back it with one huge
-// page: a chain's nodes are walked end to end, and with small pages every
-// few nodes cost a TLB miss.
-void *map_block() noexcept {
+// A block aligned to its size, so that the kernel can back it with one huge
+// page when `huge`: a chain's nodes are walked end to end, and with small
+// pages every few nodes cost a TLB miss. A huge page is zeroed whole on
+// first touch, which costs a small chain more than it saves, so only the
+// blocks after an arena's first ask for one.
+void *map_block(bool huge) noexcept {
   void *raw = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
@@ -87,7 +89,7 @@ void *map_block() noexcept {
   const std::uintptr_t tail = aligned + kBlockSize;
   if (start + 2 * kBlockSize > tail) ::munmap(reinterpret_cast<void *>(tail), start + 2 * kBlockSize - tail);
   void *block = reinterpret_cast<void *>(aligned);
-  (void)::madvise(block, kBlockSize, MADV_HUGEPAGE);  // a hint: small pages work too
+  if (huge) (void)::madvise(block, kBlockSize, MADV_HUGEPAGE);  // a hint: small pages work too
   return block;
 }
 
@@ -122,7 +124,7 @@ void *ShareArena::allocate_in_new_block(std::size_t size) noexcept {
       b.pool.pop_back();
       unpoison(block, kBlockSize);
     } else {
-      block = map_block();
+      block = map_block(!blocks_.empty());
       if (block == nullptr) return nullptr;
     }
     b.live.emplace(reinterpret_cast<std::uintptr_t>(block), this);
