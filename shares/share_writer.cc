@@ -129,7 +129,12 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t eol = text.find('\n', pos);
     const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-    const Line parsed = classify_line(text.substr(pos, next - pos));
+    const std::string_view raw = text.substr(pos, next - pos);
+    if (!may_be_header_comment_or_list(raw)) {
+      pos = next;
+      continue;
+    }
+    const Line parsed = classify_line(raw);
     switch (parsed.kind) {
       case Line::kHeader:
         in_section = !is_skipped_section(parsed.text);

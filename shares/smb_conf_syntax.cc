@@ -134,6 +134,29 @@ Line classify_line(std::string_view raw) {
   return line;
 }
 
+namespace {
+
+// The first bytes of the lines may_be_header_comment_or_list() lets through.
+constexpr std::array<bool, 256> make_writer_starts() {
+  std::array<bool, 256> starts{};
+  starts[static_cast<unsigned char>('[')] = true;
+  starts[static_cast<unsigned char>(kCommentKey[0])] = true;
+  for (const KeyPrefix &k : kKeyPrefixesInOrder)
+    for (Field list : {Field::kInvalidUsers, Field::kReadList, Field::kWriteList, Field::kValidUsers,
+                       Field::kAdminUsers, Field::kAdminOnly})
+      if (k.field == list) starts[static_cast<unsigned char>(k.prefix[0])] = true;
+  return starts;
+}
+constexpr std::array<bool, 256> kWriterStarts = make_writer_starts();
+
+}  // namespace
+
+bool may_be_header_comment_or_list(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size() && is_blank(raw[i])) ++i;
+  return i < raw.size() && kWriterStarts[static_cast<unsigned char>(raw[i])];
+}
+
 bool is_skipped_section(std::string_view name) { return name == "printers"; }
 
 std::string_view field_value(std::string_view trimmed_line) {

@@ -51,6 +51,11 @@ std::string_view trim_blanks(std::string_view s);
 // Classifies one line (with or without its line end).
 Line classify_line(std::string_view raw);
 
+// False for a line that classify_line() cannot make a header, the comment
+// line or a line of one of the six lists: the writer leaves such lines as
+// they are without classifying them. Decided by the first non-blank byte.
+bool may_be_header_comment_or_list(std::string_view raw);
+
 // True for a section whose lines are never read ("printers").
 bool is_skipped_section(std::string_view name);
 

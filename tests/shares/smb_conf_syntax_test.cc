@@ -73,4 +73,27 @@ TEST(SmbConfSyntax, OtherLinesAreHeadersCommentsOrNothing) {
   }
 }
 
+// The writer classifies only the lines the filter lets through: it must let
+// through every line that classify_line() makes a header, the comment line
+// or a list line, and it should stop the other keys that fill a section.
+TEST(SmbConfSyntax, WriterFilterPassesEveryLineTheWriterReplacesOrFollows) {
+  const char *lines[] = {
+      "[docs]", " \t[a] ", "comment = c", "\tcomment=c", "invalid users = x", "read list = a",
+      "  write list = a\r\n", "valid users = a", "admin users = a", "admin only = a", "path = /a",
+      "browsable = yes", "oplocks = no", "ftp write only = no", "recycle bin = yes", "vbox = no",
+      "is_gx = no", "encryption = on", "savekey = 1", "snapsync_enc = e", "shadow:format = x",
+      "; read list = a", "# [x]", "", "\n",
+  };
+  for (const char *text : lines) {
+    const Line l = classify_line(text);
+    const bool replaced_or_followed =
+        l.kind == Line::kHeader || l.kind == Line::kComment ||
+        (l.kind == Line::kKey && nas::shares::list_key(l.field) != nullptr);
+    EXPECT_TRUE(!replaced_or_followed || nas::shares::may_be_header_comment_or_list(text)) << text;
+  }
+  for (const char *text : {"path = /a", "browsable = yes", "oplocks = no", "ftp write only = no", "savekey = 1",
+                           "shadow:format = x", "; read list = a", "# [x]", "", " \t\n"})
+    EXPECT_FALSE(nas::shares::may_be_header_comment_or_list(text)) << text;
+}
+
 }  // namespace
