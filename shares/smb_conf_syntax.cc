@@ -82,7 +82,7 @@ constexpr std::array<std::uint8_t, 256> kListClasses = make_list_classes();
 
 }  // namespace
 
-const ListKey kListKeys[kListCount] = {
+constexpr ListKey kListKeys[kListCount] = {
     {Field::kInvalidUsers, "invalid users", &SMB_SHARE_RECORD::invalid_users},
     {Field::kReadList, "read list", &SMB_SHARE_RECORD::read_list},
     {Field::kWriteList, "write list", &SMB_SHARE_RECORD::write_list},
@@ -136,15 +136,16 @@ Line classify_line(std::string_view raw) {
 
 namespace {
 
-// The first bytes of the lines may_be_header_comment_or_list() lets through.
+// The first bytes of the lines may_be_header_comment_or_list() lets through:
+// "[", and the first byte of the comment key and of every key prefix that
+// sets a list.
 constexpr std::array<bool, 256> make_writer_starts() {
   std::array<bool, 256> starts{};
   starts[static_cast<unsigned char>('[')] = true;
   starts[static_cast<unsigned char>(kCommentKey[0])] = true;
   for (const KeyPrefix &k : kKeyPrefixesInOrder)
-    for (Field list : {Field::kInvalidUsers, Field::kReadList, Field::kWriteList, Field::kValidUsers,
-                       Field::kAdminUsers, Field::kAdminOnly})
-      if (k.field == list) starts[static_cast<unsigned char>(k.prefix[0])] = true;
+    for (const ListKey &list : kListKeys)
+      if (k.field == list.field) starts[static_cast<unsigned char>(k.prefix[0])] = true;
   return starts;
 }
 constexpr std::array<bool, 256> kWriterStarts = make_writer_starts();
