@@ -27,40 +27,24 @@ std::string_view record_name(const SMB_SHARE_RECORD &r) {
   return {r.name, frame::bounded_length(r.name, sizeof r.name)};
 }
 
-// Hands out the records of each name in chain order: the k-th section of a
-// name that has a "comment" line gets the k-th record of that name, the
-// pairing the reader made.
+// Hands out the records of each name in chain order: the k-th take of a
+// name gets the k-th record of that name from `chain` on.
 class RecordsByName {
  public:
   explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
-    // One walk of the chain (a cache miss per record) collects the records;
-    // the table is then sized once and filled from that list.
-    std::vector<const SMB_SHARE_RECORD *> records;
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) records.push_back(r);
-    by_name_.reserve(records.size());
-    for (const SMB_SHARE_RECORD *r : records) {
-      Slot &slot = by_name_[record_name(*r)];
-      if (slot.first == nullptr) slot.first = r;
-      else slot.more.push_back(r);
-    }
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[record_name(*r)].records.push_back(r);
   }
 
   // `section` already cut to a record name's capacity.
   const SMB_SHARE_RECORD *take(std::string_view section) {
     auto it = by_name_.find(section);
-    if (it == by_name_.end()) return nullptr;
-    Slot &slot = it->second;
-    if (slot.next > slot.more.size()) return nullptr;
-    const std::size_t k = slot.next++;
-    return k == 0 ? slot.first : slot.more[k - 1];
+    if (it == by_name_.end() || it->second.next == it->second.records.size()) return nullptr;
+    return it->second.records[it->second.next++];
   }
 
  private:
-  // Names are nearly always unique: the first record of a name is kept
-  // inline, so only repeated names cost an allocation.
   struct Slot {
-    const SMB_SHARE_RECORD *first = nullptr;
-    std::vector<const SMB_SHARE_RECORD *> more;
+    std::vector<const SMB_SHARE_RECORD *> records;
     std::size_t next = 0;
   };
   std::unordered_map<std::string_view, Slot> by_name_;
@@ -83,15 +67,15 @@ void prefetch_list_heads(const SMB_SHARE_RECORD &r) {
   }
 }
 
-// The same pairing, for the usual case first: a chain that the reader made
-// lists its records in the order of their sections, so each section is
-// offered the next record of the chain, and the table by name is built
-// only once the two orders part. Up to then every record handed out was
-// the next of its name, so replaying the names handed out brings the table
-// to the same point.
+// Pairs each section that has a "comment" line with a record: the k-th
+// section of a name gets the k-th record of that name, the pairing the
+// reader made. A chain that the reader made lists its records in the order
+// of their sections, so each section is first offered the next record of
+// the chain. Once the two orders part, the records handed out so far were
+// each the next of its name, so the rest pair by name from there on.
 class RecordPairing {
  public:
-  explicit RecordPairing(const SMB_SHARE_RECORD *chain) : chain_(chain), next_(chain) {}
+  explicit RecordPairing(const SMB_SHARE_RECORD *chain) : next_(chain) {}
 
   const SMB_SHARE_RECORD *take(std::string_view section) {
     section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);  // the reader's cut
@@ -103,15 +87,13 @@ class RecordPairing {
         prefetch_list_heads(*r);
         return r;
       }
-      by_name_.emplace(chain_);
-      for (const SMB_SHARE_RECORD *r = chain_; r != next_; r = r->next) (void)by_name_->take(record_name(*r));
+      by_name_.emplace(next_);
     }
     return by_name_->take(section);
   }
 
  private:
-  const SMB_SHARE_RECORD *chain_;
-  const SMB_SHARE_RECORD *next_;  // first record not yet handed out, while the orders agree
+  const SMB_SHARE_RECORD *next_;  // first record not handed out, while the orders agree
   std::optional<RecordsByName> by_name_;
 };
 
