@@ -29,6 +29,8 @@ int compare_bytes(std::string_view a, std::string_view b) { return compare_with(
 
 int compare_ignoring_case(std::string_view a, std::string_view b) { return compare_with(a, b, fold); }
 
+char ascii_lower(char c) { return static_cast<char>(fold(c)); }
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char &c : out) c = static_cast<char>(fold(c));

@@ -15,5 +15,6 @@ int compare_ignoring_case(std::string_view a, std::string_view b);
 // `text` with ASCII letters in lower case (a key for names that match
 // regardless of case).
 std::string ascii_lower(std::string_view text);
+char ascii_lower(char c);
 
 }  // namespace nas::frame

@@ -14,6 +14,7 @@
 #include "frame/ini.h"
 #include "frame/line_reader.h"
 #include "frame/paths.h"
+#include "frame/text_compare.h"
 #include "shares/smb_conf_syntax.h"
 
 namespace nas::shares {
@@ -21,13 +22,6 @@ namespace nas::shares {
 namespace {
 
 constexpr std::size_t kMaxEntry = 261;
-
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::atomic<bool> g_reuse{true};
 
@@ -85,7 +79,7 @@ ShareListTable ShareListTable::parse(std::string_view smb_conf) {
     if (e.is_header) return;
     for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
       if (conf::names_equal(e.key, list_kind_key(kind), conf::Case::kInsensitive)) {
-        table.lists_[folded(e.section)][static_cast<std::size_t>(kind)] = std::string(e.value);
+        table.lists_[frame::ascii_lower(e.section)][static_cast<std::size_t>(kind)] = std::string(e.value);
         return;
       }
     }
@@ -94,7 +88,7 @@ ShareListTable ShareListTable::parse(std::string_view smb_conf) {
 }
 
 std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
-  const auto it = lists_.find(folded(share));
+  const auto it = lists_.find(frame::ascii_lower(share));
   if (it == lists_.end()) return std::nullopt;
   const auto &v = it->second[static_cast<std::size_t>(kind)];
   if (!v) return std::nullopt;
@@ -111,7 +105,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       const auto entry = accounts::parse_passwd_line(line);
       if (!entry) continue;
       tables->users_.try_emplace(std::string(entry->name), UserIds{entry->uid, entry->gid});
-      tables->users_folded_.try_emplace(folded(entry->name), entry->uid);
+      tables->users_folded_.try_emplace(frame::ascii_lower(entry->name), entry->uid);
     }
     NAS_RETURN_IF_ERROR(reader->status());
   }
@@ -151,7 +145,7 @@ std::vector<gid_t> AccountTables::group_ids(std::string_view name, gid_t primary
 }
 
 std::optional<uid_t> AccountTables::entry_uid(std::string_view name) const {
-  const auto it = users_folded_.find(folded(name));
+  const auto it = users_folded_.find(frame::ascii_lower(name));
   if (it == users_folded_.end()) return std::nullopt;
   return it->second;
 }
@@ -198,7 +192,7 @@ std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
 IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   std::string key;
   if (memoize_) {
-    key = folded(share);
+    key = frame::ascii_lower(share);
     key += '\n';
     key += static_cast<char>('0' + static_cast<int>(kind));
     std::lock_guard<std::mutex> hold(memo_mutex_);

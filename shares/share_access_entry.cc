@@ -1,7 +1,8 @@
 #include "shares/share_access_entry.h"
 
 #include <array>
-#include <cctype>
+
+#include "frame/text_compare.h"
 
 namespace nas::shares {
 
@@ -57,11 +58,11 @@ std::optional<AccessEntry> parse_access_entry(std::string_view text) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127 || c == ',') return std::nullopt;
   }
-  return AccessEntry{std::string(name), static_cast<char>(std::tolower(static_cast<unsigned char>(text[open + 1])))};
+  return AccessEntry{std::string(name), frame::ascii_lower(text[open + 1])};
 }
 
 const LetterEffect *letter_effect(char letter, bool extended) {
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const char lower = frame::ascii_lower(letter);
   const std::size_t known = extended ? std::size(kLetters) : kBasicLetters;
   for (std::size_t i = 0; i < known; ++i)
     if (kLetters[i].letter == lower) return &kLetters[i];

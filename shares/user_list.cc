@@ -8,6 +8,7 @@
 
 #include "frame/buffer.h"
 #include "shares/share_memory.h"
+#include "shares/share_name.h"
 
 namespace nas::shares {
 
@@ -22,8 +23,6 @@ constexpr std::array<std::uint8_t, 256> make_entry_stops() {
 }
 constexpr std::array<std::uint8_t, 256> kEntryStop = make_entry_stops();
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string without_quotes(std::string_view name) {
@@ -32,13 +31,6 @@ std::string without_quotes(std::string_view name) {
   for (char c : name)
     if (c != '"') out.push_back(c);
   return out;
-}
-
-bool same_entry_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 std::string_view entry_text(const SMB_USER_NODE &node) {
@@ -63,7 +55,7 @@ int remove_list_entry(SMB_USER_NODE **list, std::string_view name) {
   const std::string wanted = without_quotes(name);
   for (SMB_USER_NODE **link = list; *link != nullptr; link = &(*link)->next) {
     SMB_USER_NODE *node = *link;
-    if (same_entry_ignoring_case(entry_text(*node), wanted)) {
+    if (iequals(entry_text(*node), wanted)) {
       *link = node->next;
       release_node(node);
       return 0;
@@ -80,7 +72,7 @@ Status add_user_to_list_tail(SMB_USER_NODE **list, std::string_view name) {
     return Status(NAS_ERR_ILLEGAL_NAME);
   SMB_USER_NODE **link = list;
   for (; *link != nullptr; link = &(*link)->next)
-    if (same_entry_ignoring_case(entry_text(**link), entry)) return Status::ok();
+    if (iequals(entry_text(**link), entry)) return Status::ok();
   SMB_USER_NODE *node = new_heap_node();
   if (node == nullptr) {
     std::fprintf(stderr, "%s: Error on mem alloc\n", "add_user_to_list_tail");

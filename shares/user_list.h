@@ -19,9 +19,6 @@ inline constexpr std::size_t kAddedEntryMax = 261;
 // `name` without its double quotes.
 std::string without_quotes(std::string_view name);
 
-// Case-insensitive (ASCII) equality of two entries.
-bool same_entry_ignoring_case(std::string_view a, std::string_view b);
-
 // The text of a node, up to its terminator.
 std::string_view entry_text(const SMB_USER_NODE &node);
 
