@@ -34,15 +34,7 @@ int Remove_NAS_Share(const char *name) {
 
 int Is_NAS_Share(const char *name) {
   if (name == nullptr) return 0;
-  return guarded(
-      [&] {
-        auto names = nas::shares::share_names();
-        if (!names) return 0;
-        for (const std::string &n : *names)
-          if (nas::shares::iequals(n, name)) return 1;
-        return 0;
-      },
-      0);
+  return guarded([&] { return nas::shares::is_share(name) ? 1 : 0; }, 0);
 }
 
 int Get_NAS_Share_List(char (*list)[NAS_SHARE_NAME_SIZE], int capacity) {

@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
@@ -16,6 +18,7 @@
 #include "frame/paths.h"
 #include "frame/real_path.h"
 #include "frame/storage_trace.h"
+#include "frame/text_compare.h"
 #include "frame/unique_fd.h"
 #include "shares/share_folder.h"
 #include "shares/share_hooks.h"
@@ -48,13 +51,20 @@ std::string mangled_names_value(int mode) {
   return Get_Samba_global_mangled_names() == 1 ? "yes" : "no";
 }
 
+// Once smb.conf has been locked and read, any failure is one of writing
+// the files: NAS_ERR_FAIL, short of memory.
+Status write_failure(const Status &st) {
+  return st || st.code() == NAS_ERR_NO_MEMORY ? st : Status(NAS_ERR_FAIL);
+}
+
 // Writes the pieces, in order, over the file whose lock `lock` holds.
+// NAS_ERR_FAIL (or NAS_ERR_NO_MEMORY) when it cannot.
 Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces,
                       frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow) {
   auto out = frame::AtomicFile::begin(lock.real_path());
-  if (!out) return out.status();
-  for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(out->write(piece));
-  return out->commit(folder_sync);
+  if (!out) return write_failure(out.status());
+  for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(write_failure(out->write(piece)));
+  return write_failure(out->commit(folder_sync));
 }
 
 // The text of the logical `file` whose lock `lock` holds; none when the
@@ -184,6 +194,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (st) st = out->write(*section);
   if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
   if (st) st = out->commit();
+  st = write_failure(st);
   if (!st) {
     migrate.undo();
     if (folder_created) undo_share_folder(share->path);
@@ -233,12 +244,11 @@ Status remove_share(std::string_view requested) {
 
 std::vector<std::string> share_names_in(std::string_view smb_conf) {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;  // the names in lower case
   conf::visit(smb_conf, [&](const conf::Entry &e) {
     if (e.is_header || e.key != "comment") return;
     if (iequals(e.section, "global") || iequals(e.section, "printers")) return;
-    for (const std::string &n : names)
-      if (iequals(n, e.section)) return;
-    names.emplace_back(e.section);
+    if (seen.insert(frame::ascii_lower(e.section)).second) names.emplace_back(e.section);
   });
   return names;
 }
@@ -247,6 +257,11 @@ Result<std::vector<std::string>> share_names() {
   auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive});
   if (!smb_conf) return smb_conf.status();
   return share_names_in(*smb_conf);
+}
+
+bool is_share(std::string_view name) {
+  auto names = share_names();
+  return names && std::any_of(names->begin(), names->end(), [&](const std::string &n) { return iequals(n, name); });
 }
 
 }  // namespace nas::shares

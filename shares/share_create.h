@@ -30,4 +30,8 @@ Status remove_share(std::string_view name);
 Result<std::vector<std::string>> share_names();
 std::vector<std::string> share_names_in(std::string_view smb_conf);
 
+// Whether a share of that name (no case) is listed; false also when
+// smb.conf cannot be read.
+bool is_share(std::string_view name);
+
 }  // namespace nas::shares

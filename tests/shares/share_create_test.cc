@@ -252,6 +252,8 @@ TEST_F(ShareCreate, FailedStepLeavesNothing) {
   EXPECT_LT(Create_NAS_Share(&i), 0);
   EXPECT_EQ(read(kSmbConf), before);
   EXPECT_FALSE(exists("/share/CACHEDEV1_DATA/docs"));
+  EXPECT_EQ(Create_NAS_Share(&i), NAS_ERR_FAIL) << "a file that cannot be written";
+  EXPECT_EQ(read(kSmbConf), before);
   // An existing folder is kept when creation fails.
   ASSERT_EQ(::mkdir(host("/share/CACHEDEV1_DATA/docs").c_str(), 0755), 0);
   EXPECT_LT(Create_NAS_Share(&i), 0);
