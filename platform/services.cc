@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/appliance_root.h"
+#include "frame/c_api.h"
 #include "frame/paths.h"
 #include "frame/runner.h"
 #include "frame/log_file.h"
@@ -40,19 +41,10 @@ int run_and_trace(const char *call, const char *program, const std::vector<std::
   return status;
 }
 
-template <class Body>
-int guarded(Body &&body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return -1;
-  }
-}
-
 }  // namespace
 
 extern "C" int Refresh_Samba(void) {
-  return guarded([] {
+  return nas::guarded([] {
     for (const char *tool : nas::paths::kSmbcontrol) {
       if (!installed(tool)) continue;
       std::vector<std::string> args;
@@ -64,13 +56,13 @@ extern "C" int Refresh_Samba(void) {
     }
     trace("Refresh_Samba", "Samba not installed", "-");
     return 0;
-  });
+  }, -1);
 }
 
 extern "C" int Reconfig_AFP(void) {
-  return guarded([] { return run_and_trace("Reconfig_AFP", nas::paths::kAfpScript, {kReload}); });
+  return nas::guarded([] { return run_and_trace("Reconfig_AFP", nas::paths::kAfpScript, {kReload}); }, -1);
 }
 
 extern "C" int FTP_Create_Conf(void) {
-  return guarded([] { return run_and_trace("FTP_Create_Conf", nas::paths::kFtpScript, {kReload}); });
+  return nas::guarded([] { return run_and_trace("FTP_Create_Conf", nas::paths::kFtpScript, {kReload}); }, -1);
 }
