@@ -3,22 +3,21 @@
 #include <kelvix/share.h>
 #include <kelvix/share_access.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/buffer.h"
 #include "tools/kelvix-nas/cli.h"
 
 namespace nas::cli {
 
 namespace {
 
+// The text into a fixed field; false when it does not fit.
 template <std::size_t N>
 bool fill(char (&field)[N], const std::string &value) {
-  if (value.size() >= N) return false;
-  std::memcpy(field, value.c_str(), value.size() + 1);
-  return true;
+  return frame::copy_to_buffer(value, field, static_cast<std::ptrdiff_t>(N));
 }
 
 // An array of `count` fixed-width names, as the share calls take them.
