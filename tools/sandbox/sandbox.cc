@@ -107,7 +107,7 @@ const std::vector<std::string> &recorded_tools() {
   static const std::vector<std::string> tools = {
       "/usr/bin/passwd",    "/usr/local/bin/chage", "/usr/local/samba/bin/smbpasswd",
       "/sbin/mount.ecryptfs", "/bin/umount",        "/usr/bin/crontab",
-      "/etc/init.d/init_disk.sh", "/etc/init.d/atalk.sh", "/etc/init.d/ftp.sh"};
+      paths::kInitDisk,          paths::kAfpScript,      paths::kFtpScript};
   return tools;
 }
 
@@ -169,14 +169,14 @@ Status lay_out(const std::string &dir) {
   for (const char *folder : kFolders) NAS_RETURN_IF_ERROR(make_dirs(dir + folder));
   if (::chmod((dir + "/tmp").c_str(), 01777) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
 
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/passwd", kPasswd));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/group", kGroup));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/shadow", kShadow, 0600));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/config/smb.conf", kSmbConf));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/config/Kelvix.conf", kSystemConf));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/etc/volume.conf", kVolumeConf));
-  NAS_RETURN_IF_ERROR(write_file(dir, "/proc/mounts", kProcMounts));
-  if (::symlink("config/smb.conf", (dir + "/etc/smb.conf").c_str()) != 0)
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kPasswd, kPasswd));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kGroup, kGroup));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kShadow, kShadow, 0600));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kSmbConf, kSmbConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kSystemConf, kSystemConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kVolumeConf, kVolumeConf));
+  NAS_RETURN_IF_ERROR(write_file(dir, paths::kProcMounts, kProcMounts));
+  if (::symlink("config/smb.conf", (dir + paths::kSmbConfLink).c_str()) != 0)
     return status_from_errno(errno, NAS_ERR_FAIL);
 
   for (const std::string &tool : linked_tools()) {
