@@ -178,12 +178,16 @@ std::vector<gid_t> SystemAccounts::group_ids(std::string_view name, gid_t primar
 }
 
 std::optional<uid_t> SystemAccounts::entry_uid(std::string_view name) const {
+  if (local_)
+    if (const auto uid = local_->entry_uid(name)) return uid;
   auto uid = accounts::system_user_id(name);
   if (!uid) return std::nullopt;
   return static_cast<uid_t>(*uid);
 }
 
 std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
+  if (local_)
+    if (const auto gid = local_->entry_gid(name)) return gid;
   auto gid = accounts::system_group_id(name);
   if (!gid) return std::nullopt;
   return static_cast<gid_t>(*gid);
@@ -225,6 +229,7 @@ struct Cached {
   std::string root;
   FileStamp smb, passwd, group;
   std::shared_ptr<const ShareListTable> lists;
+  std::shared_ptr<const AccountTables> tables;  // the root's account files
   std::shared_ptr<const AccountLookup> accounts;
   std::shared_ptr<const AccessSnapshot> snapshot;
 };
@@ -239,11 +244,8 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   const bool system = root.empty();
   const std::string smb_host = frame::host_path(paths::kSmbConfLink);
   const FileStamp smb = FileStamp::of(smb_host);
-  FileStamp passwd, group;
-  if (!system) {
-    passwd = FileStamp::of(frame::host_path(paths::kPasswd));
-    group = FileStamp::of(frame::host_path(paths::kGroup));
-  }
+  const FileStamp passwd = FileStamp::of(frame::host_path(paths::kPasswd));
+  const FileStamp group = FileStamp::of(frame::host_path(paths::kGroup));
 
   std::lock_guard<std::mutex> hold(g_cache_mutex);
   const bool reuse = g_reuse.load(std::memory_order_relaxed) && g_cache.root == root && g_cache.snapshot;
@@ -262,15 +264,17 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
     if (!text && smb.exists) return text.status();
     next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text ? *text : std::string()));
   }
-  if (system) {
-    next.accounts = std::make_shared<const SystemAccounts>();
-  } else if (reuse && g_cache.passwd == passwd && g_cache.group == group) {
-    next.accounts = g_cache.accounts;
-  } else {
-    auto tables = AccountTables::load(frame::host_path(paths::kPasswd), frame::host_path(paths::kGroup));
-    if (!tables) return tables.status();
-    next.accounts = std::shared_ptr<const AccountLookup>(std::move(*tables));
+  if (reuse && g_cache.passwd == passwd && g_cache.group == group) {
+    next.tables = g_cache.tables;
+  } else if (auto tables = AccountTables::load(frame::host_path(paths::kPasswd), frame::host_path(paths::kGroup))) {
+    next.tables = std::move(*tables);
+  } else if (!system) {
+    return tables.status();
   }
+  // On the system root the directory's accounts change without any file
+  // changing: names the files lack are asked for on every call.
+  if (system) next.accounts = std::make_shared<const SystemAccounts>(next.tables);
+  else next.accounts = next.tables;
   auto snapshot = std::make_shared<AccessSnapshot>();
   snapshot->lists_ = next.lists;
   snapshot->accounts_ = next.accounts;

@@ -90,13 +90,20 @@ class AccountTables : public AccountLookup {
   std::unordered_map<std::string, std::vector<gid_t>> member_of_;  // exact member name
 };
 
-// The system account database, asked on every call.
+// The system account database, asked on every call. List entries are
+// looked up in the local account files first (parsed once, `local` may be
+// null), as the exact-name lookup does, so that only names the files lack
+// go to the directory.
 class SystemAccounts : public AccountLookup {
  public:
+  explicit SystemAccounts(std::shared_ptr<const AccountTables> local) : local_(std::move(local)) {}
   std::optional<UserIds> user(std::string_view name) const override;
   std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
   std::optional<uid_t> entry_uid(std::string_view name) const override;
   std::optional<gid_t> entry_gid(std::string_view name) const override;
+
+ private:
+  std::shared_ptr<const AccountTables> local_;
 };
 
 // The resolved IDs of one list.

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "accounts/ids.h"
+#include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
+#include "frame/paths.h"
+#include "shares/access_snapshot.h"
 #include "tests/support/sandbox_test.h"
 
 namespace {
@@ -293,6 +297,29 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 1);
   write("/etc/passwd", "alice:x:500:100::/:/bin/sh\n");
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 0);
+}
+
+// The system root's lookup resolves list entries from the account files it
+// parsed once and asks the account service only for names they lack: both
+// ways give the IDs the account service gives.
+TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
+  auto tables = nas::shares::AccountTables::load(nas::frame::host_path(nas::paths::kPasswd),
+                                                 nas::frame::host_path(nas::paths::kGroup));
+  ASSERT_TRUE(tables);
+  const nas::shares::SystemAccounts with_files(std::move(*tables));
+  const nas::shares::SystemAccounts without_files(nullptr);
+  for (const char *name : {"alice", "BOB", "carol", "nosuch"}) {
+    const auto id = nas::accounts::system_user_id(name);
+    const std::optional<uid_t> expected = id ? std::optional<uid_t>(static_cast<uid_t>(*id)) : std::nullopt;
+    EXPECT_EQ(with_files.entry_uid(name), expected) << name;
+    EXPECT_EQ(without_files.entry_uid(name), expected) << name;
+  }
+  for (const char *name : {"staff", "everyone", "nosuch"}) {
+    const auto id = nas::accounts::system_group_id(name);
+    const std::optional<gid_t> expected = id ? std::optional<gid_t>(static_cast<gid_t>(*id)) : std::nullopt;
+    EXPECT_EQ(with_files.entry_gid(name), expected) << name;
+    EXPECT_EQ(without_files.entry_gid(name), expected) << name;
+  }
 }
 
 }  // namespace
