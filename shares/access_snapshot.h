@@ -28,8 +28,9 @@ enum class ListKind { kInvalid = 0, kRead = 1, kWrite = 2 };
 ListKind list_kind(char letter);
 std::string_view list_kind_key(ListKind kind);
 
-// The entries of a list value: split at ",", every double quote removed,
-// each cut to 261 bytes; an empty value has none.
+// The entries of a list value, split the way the share records split it
+// (commas, blanks and semicolons outside double quotes; quotes removed,
+// empty entries dropped), each cut to 261 bytes.
 std::vector<std::string> split_user_list(std::string_view value);
 
 struct FileStamp {

@@ -79,10 +79,11 @@ KELVIX_API int Set_Share_Privilege_Ex(SMB_SHARE_RECORD **handle, const char *sha
  * The entries of the list `kind` of `share` (read through the
  * configuration-file service from /etc/smb.conf, section names without
  * case; the share name trimmed of leading, trailing and repeated blanks).
- * With a null `list` or capacity 0: the number of ","-separated entries.
- * Otherwise at most `capacity` entries are stored in order, each cut to
- * NAS_SHARE_USER_SIZE - 1 bytes with every double quote removed, and their
- * number is returned. A missing key or an empty value has 0 entries.
+ * The value is split as share_record.h says: at commas, blanks or
+ * semicolons outside double quotes, quotes removed, empty entries dropped.
+ * With a null `list` or capacity 0: the number of entries. Otherwise at
+ * most `capacity` entries are stored in order, each cut to
+ * NAS_SHARE_USER_SIZE - 1 bytes, and their number is returned. A missing key or an empty value has 0 entries.
  * NAS_ERR_BAD_ARG (-2) for a null share or a negative capacity.
  */
 KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*list)[NAS_SHARE_USER_SIZE],
