@@ -26,8 +26,6 @@ int write_result(const SMB_SHARE_RECORD *chain) {
 
 }  // namespace
 
-void ChainDeleter::operator()(SMB_SHARE_RECORD *chain) const { release_chain(chain); }
-
 UniqueChain load_share_chain() { return UniqueChain(read_share_chain(frame::host_path(paths::kSmbConf))); }
 
 int open_smb(SMB_SHARE_RECORD *&slot) {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "frame/appliance_root.h"
 #include "frame/conf_file.h"
@@ -21,11 +20,6 @@
 namespace nas::shares {
 
 namespace {
-
-struct ChainRelease {
-  void operator()(SMB_SHARE_RECORD *chain) const { release_chain(chain); }
-};
-using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainRelease>;
 
 // The list edits of access entries on one record.
 class RecordLists : public ListEditor {
