@@ -26,8 +26,6 @@ int write_result(const SMB_SHARE_RECORD *chain) {
 
 }  // namespace
 
-void ChainDeleter::operator()(SMB_SHARE_RECORD *chain) const { release_chain(chain); }
-
 UniqueChain load_share_chain() { return UniqueChain(read_share_chain(frame::host_path(paths::kSmbConf))); }
 
 int open_smb(SMB_SHARE_RECORD *&slot) {
@@ -56,9 +54,11 @@ void remove_user_from_section(SMB_SHARE_RECORD *chain, std::string_view name) {
 }
 
 int remove_user_from_section_ex(std::string_view name) {
-  UniqueChain chain = load_share_chain();
-  remove_user_from_section(chain.get(), name);
-  return write_result(chain.get());
+  return edit_share_chain([&](SMB_SHARE_RECORD *chain) {
+           remove_user_from_section(chain, name);
+           return true;
+         })
+      .code();
 }
 
 void remove_user_group(SMB_SHARE_RECORD *chain, std::string_view name) {
@@ -69,13 +69,14 @@ void remove_user_group(SMB_SHARE_RECORD *chain, std::string_view name) {
 }
 
 int reset_user_group() {
-  UniqueChain chain = load_share_chain();
-  if (!chain) return NAS_OK;
-  for (SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) {
-    for (SMB_USER_NODE **list : {&r->invalid_users, &r->read_list, &r->write_list})
-      keep_entries_containing(list, kKeptWords);
-  }
-  return write_result(chain.get());
+  return edit_share_chain([](SMB_SHARE_RECORD *chain) {
+           for (SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) {
+             for (SMB_USER_NODE **list : {&r->invalid_users, &r->read_list, &r->write_list})
+               keep_entries_containing(list, kKeptWords);
+           }
+           return chain != nullptr;
+         })
+      .code();
 }
 
 }  // namespace nas::shares

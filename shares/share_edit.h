@@ -4,17 +4,12 @@
 
 #include <kelvix/share_record.h>
 
-#include <memory>
 #include <string_view>
 
 #include "frame/status.h"
+#include "shares/share_memory.h"
 
 namespace nas::shares {
-
-struct ChainDeleter {
-  void operator()(SMB_SHARE_RECORD *chain) const;
-};
-using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainDeleter>;
 
 // The chain of /etc/config/smb.conf (null: no record).
 UniqueChain load_share_chain();

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+#include <memory>
 #include <vector>
 
 namespace nas::shares {
@@ -37,20 +37,6 @@ class ShareArena {
     void *p = allocate(sizeof(SMB_SHARE_RECORD));
     if (p != nullptr) std::memset(p, 0, sizeof(SMB_SHARE_RECORD));
     return static_cast<SMB_SHARE_RECORD *>(p);
-  }
-
-  // A node holding `entry` (cut to SMB_USER_ENTRY_SIZE - 1 bytes) and no
-  // successor, or null when memory is exhausted. Only the entry, its
-  // terminator and the link are written: zeroing the whole node would
-  // double what the reader costs.
-  SMB_USER_NODE *new_node(std::string_view entry) noexcept {
-    auto *node = static_cast<SMB_USER_NODE *>(allocate(sizeof(SMB_USER_NODE)));
-    if (node == nullptr) return nullptr;
-    const std::size_t n = entry.size() < sizeof node->name ? entry.size() : sizeof node->name - 1;
-    std::memcpy(node->name, entry.data(), n);
-    node->name[n] = '\0';
-    node->next = nullptr;
-    return node;
   }
 
   // An uninitialised node for the reader to fill in, or null when memory
@@ -103,5 +89,10 @@ void release_list(SMB_USER_NODE *list) noexcept;
 
 // Releases a chain, its lists and the arena it came from (if any).
 void release_chain(SMB_SHARE_RECORD *chain) noexcept;
+
+struct ChainDeleter {
+  void operator()(SMB_SHARE_RECORD *chain) const noexcept { release_chain(chain); }
+};
+using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainDeleter>;
 
 }  // namespace nas::shares

@@ -5,27 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 
-#include "frame/appliance_root.h"
 #include "frame/conf_file.h"
-#include "frame/file_lock.h"
 #include "frame/paths.h"
 #include "shares/share_access_entry.h"
-#include "shares/share_memory.h"
 #include "shares/share_name.h"
-#include "shares/share_reader.h"
 #include "shares/share_writer.h"
 #include "shares/user_list.h"
 
 namespace nas::shares {
 
 namespace {
-
-struct ChainRelease {
-  void operator()(SMB_SHARE_RECORD *chain) const { release_chain(chain); }
-};
-using UniqueChain = std::unique_ptr<SMB_SHARE_RECORD, ChainRelease>;
 
 // The list edits of access entries on one record.
 class RecordLists : public ListEditor {
@@ -83,32 +74,26 @@ bool web_permissions_follow() {
 }  // namespace
 
 int set_share_privilege(std::string_view share, const std::vector<std::string> &entries) {
-  // Held from the read to the rename, so that no other writer's change to
-  // any share's lists is lost in between.
-  auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
-  if (!lock) return lock.code();
-  UniqueChain chain(read_share_chain(frame::host_path(paths::kSmbConf)));
-  if (!chain) {
+  std::optional<bool> had_chain;  // none: the file was not even locked
+  const Status written = edit_share_chain([&](SMB_SHARE_RECORD *chain) {
+    had_chain = chain != nullptr;
+    bool applied = false;
+    for (SMB_SHARE_RECORD *record = chain; record != nullptr; record = record->next) {
+      if (!same_share(*record, share)) continue;
+      RecordLists lists(*record);
+      lists.clear_access_lists();
+      lists.add(ShareList::kValidUsers, "root");
+      if (apply_entries(*record, entries, false)) applied = true;
+    }
+    return applied;
+  });
+  if (!had_chain) return written.code();
+  if (!*had_chain) {
     std::fprintf(stderr, "%s: no smb share information\n", "Set_Share_Privilege");
     return -1;
   }
-  bool applied = false;
-  for (SMB_SHARE_RECORD *record = chain.get(); record != nullptr; record = record->next) {
-    if (!same_share(*record, share)) continue;
-    RecordLists lists(*record);
-    lists.clear_access_lists();
-    lists.add(ShareList::kValidUsers, "root");
-    if (apply_entries(*record, entries, false)) applied = true;
-  }
-  int rc = NAS_OK;
-  if (applied) {
-    auto written = write_share_chain(chain.get());
-    if (!written) rc = written.code();
-  }
-  chain.reset();
-  lock->release();
   FTP_Create_Conf();
-  return rc;
+  return written.code();
 }
 
 int set_share_privilege_ex(SMB_SHARE_RECORD *chain, std::string_view share, char *const entries[], int count,

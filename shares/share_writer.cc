@@ -12,6 +12,7 @@
 #include "frame/paths.h"
 #include "frame/runner.h"
 #include "frame/whole_file.h"
+#include "shares/share_memory.h"
 #include "shares/share_reader.h"
 #include "shares/smb_conf_syntax.h"
 #include "shares/user_list.h"
@@ -153,30 +154,70 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   return out.write(text.substr(copied_to));
 }
 
-Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
-  auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
-  if (!lock) return lock.status();
-  auto text = frame::read_whole_file(lock->real_path());
-  if (!text) return text.status();
-  if (!*text) return Status(NAS_ERR_OPEN);  // no file: nothing to write into
+namespace {
+
+// The text of the locked smb.conf; NAS_ERR_OPEN also when there is no file
+// to write into, NAS_ERR_READ when it cannot be read.
+Result<std::string> read_locked_conf(const frame::FileLock &lock) {
+  auto text = frame::read_whole_file(lock.real_path());
+  if (!text) return text.code() == NAS_ERR_FAIL ? Status(NAS_ERR_READ) : text.status();
+  if (!*text) return Status(NAS_ERR_OPEN);
+  return std::move(**text);
+}
+
+// Replaces the locked smb.conf, whose text is `text`, with that text and
+// the lists of `chain`.
+Status write_locked_conf(const frame::FileLock &lock, std::string_view text, const SMB_SHARE_RECORD *chain) {
   // Replacements by writers that died before their rename left
   // temporaries; under the lock no live writer owns one.
-  frame::remove_stale_temporaries(lock->real_path());
-  auto file = frame::AtomicFile::begin(lock->real_path());
+  frame::remove_stale_temporaries(lock.real_path());
+  auto file = frame::AtomicFile::begin(lock.real_path());
   if (!file) return file.status();
   struct FileSink : TextSink {
     explicit FileSink(frame::AtomicFile &f) : file(f) {}
     Status write(std::string_view piece) override { return file.write(piece); }
     frame::AtomicFile &file;
   } sink(*file);
-  NAS_RETURN_IF_ERROR(render_share_lists(**text, chain, sink));
+  NAS_RETURN_IF_ERROR(render_share_lists(text, chain, sink));
   return file->commit();
+}
+
+Result<frame::FileLock> lock_conf() {
+  return frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
+}
+
+int flash_save() {
+  const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
+  return status < 0 ? kNotRun : status;
+}
+
+}  // namespace
+
+Status replace_share_lists(const SMB_SHARE_RECORD *chain) {
+  auto lock = lock_conf();
+  if (!lock) return lock.status();
+  auto text = read_locked_conf(*lock);
+  if (!text) return text.status();
+  return write_locked_conf(*lock, *text, chain);
 }
 
 Result<int> write_share_chain(const SMB_SHARE_RECORD *chain) {
   NAS_RETURN_IF_ERROR(replace_share_lists(chain));
-  const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
-  return status < 0 ? kNotRun : status;
+  return flash_save();
+}
+
+Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit) {
+  {
+    auto lock = lock_conf();
+    if (!lock) return lock.status();
+    auto text = read_locked_conf(*lock);
+    UniqueChain chain(text ? parse_share_chain(*text) : nullptr);
+    if (!edit(chain.get())) return Status::ok();
+    if (!text) return text.status();
+    NAS_RETURN_IF_ERROR(write_locked_conf(*lock, *text, chain.get()));
+  }
+  (void)flash_save();
+  return Status::ok();
 }
 
 }  // namespace nas::shares

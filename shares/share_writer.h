@@ -3,6 +3,7 @@
 
 #include <kelvix/share_record.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,23 @@ class TextSink {
 Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out);
 
 // Rewrites smb.conf under its lock with the lists of `chain`, atomically
-// and durably. The code of the failed step, the file then untouched.
+// and durably. The code of the failed step, the file then untouched:
+// NAS_ERR_OPEN also for a missing file, NAS_ERR_READ when it cannot be read.
 Status replace_share_lists(const SMB_SHARE_RECORD *chain);
 
 // replace_share_lists, then the flash-save command. The wait status of that
 // command when the file was replaced (256 when it could not be started),
 // else the code of the failed step.
 Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);
+
+// One read-modify-write of smb.conf, all under its lock so that no other
+// writer's change made in between is lost: reads the file once, hands its
+// chain to `edit` (null when the file holds no record, is missing or cannot
+// be read) and, when `edit` returns true, writes the edited chain into that
+// same text as replace_share_lists does; then, the lock released, runs the
+// flash-save command, whose status is not reported. The code of the failed
+// step (for a write asked of a missing or unreadable file too), the file
+// then untouched.
+Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit);
 
 }  // namespace nas::shares

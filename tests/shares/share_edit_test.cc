@@ -1,9 +1,16 @@
 // Batched editing through a handle, and the whole-file user removals.
+#include <kelvix/conf.h>
 #include <kelvix/share_record.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frame/file_lock.h"
 #include "tests/shares/share_fixture.h"
 #include "tools/sandbox/sandbox.h"
 
@@ -144,6 +151,51 @@ TEST_F(ShareEdit, ResetWritesNothingWithoutARecord) {
   EXPECT_EQ(SMB_Reset_User_Group(), 0);
   EXPECT_EQ(conf(), text);
   EXPECT_TRUE(tool_calls().empty());
+}
+
+TEST_F(ShareEdit, WholeFileEditsKeepAChangeMadeWhileTheyWaitForTheLock) {
+  struct Case {
+    const char *name;
+    int (*call)();
+    const char *changed_read_list;  // of [pub], by the other writer
+    const char *pub_after;
+  };
+  const Case cases[] = {
+      {"Remove_User_From_Section_Ex", [] { return Remove_User_From_Section_Ex("alice"); }, "\"alice\",\"carol\"",
+       "[pub]\ncomment = p\nread list = \"carol\"\nwrite list = @\"staff\"\n"},
+      {"SMB_Reset_User_Group", [] { return SMB_Reset_User_Group(); }, "\"alice\",\"guest\"",
+       "[pub]\ncomment = p\nread list = \"guest\"\nwrite list = \n"},
+  };
+  for (const Case &c : cases) {
+    write_conf(kTwoShares);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0) << c.name;
+    // Another writer holds the lock of the configuration file from before
+    // the call until after its own change.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      auto lock = nas::frame::FileLock::acquire(host("/etc/smb.conf"), nas::frame::LockMode::kExclusive);
+      const char locked = lock ? 1 : 0;
+      if (::write(ready[1], &locked, 1) != 1 || !lock) ::_exit(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const int rc = Conf_Set_Field("/etc/smb.conf", "pub", "read list", c.changed_read_list);
+      lock->release();
+      ::_exit(rc == 0 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0) << c.name;
+    ::close(ready[1]);
+    char locked = 0;
+    const bool started = ::read(ready[0], &locked, 1) == 1 && locked == 1;
+    ::close(ready[0]);
+    const int rc = started ? c.call() : -100;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.name;
+    ASSERT_TRUE(started) << c.name << ": the other writer did not get the lock";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the other writer failed";
+    EXPECT_EQ(rc, 0) << c.name;
+    const std::string text = conf();
+    EXPECT_EQ(text.substr(text.find("[pub]")), c.pub_after) << c.name << ": the other writer's change was lost";
+  }
 }
 
 }  // namespace
