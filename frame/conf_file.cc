@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <limits>
-#include <map>
 
 #include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
@@ -81,12 +79,6 @@ Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
   return out->commit();
 }
 
-struct HeldLocks {
-  std::map<int, FileLock> by_handle;
-  int last = 0;
-};
-thread_local HeldLocks t_locks;
-
 }  // namespace
 
 Case name_case() { return g_name_case.load(std::memory_order_relaxed); }
@@ -137,22 +129,6 @@ Result<std::vector<std::string>> sections(std::string_view file, const Options &
     if (!text) return text.status();
     return section_names(*text, opt.names);
   });
-}
-
-Result<int> lock_file(std::string_view file, frame::LockMode mode) {
-  NAS_RETURN_IF_ERROR(check_path(file));
-  auto lock = FileLock::acquire(frame::host_path(file), mode);
-  if (!lock) return lock.status();
-  do {
-    t_locks.last = t_locks.last == std::numeric_limits<int>::max() ? 1 : t_locks.last + 1;
-  } while (t_locks.by_handle.count(t_locks.last) != 0);
-  const int handle = t_locks.last;
-  t_locks.by_handle.emplace(handle, std::move(*lock));
-  return handle;
-}
-
-Status unlock_file(int handle) {
-  return t_locks.by_handle.erase(handle) == 1 ? Status::ok() : Status(NAS_ERR_BAD_ARG);
 }
 
 Status SectionWalk::start(std::string_view file, const Options &opt) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/support/sandbox_test.h"
 
@@ -259,6 +260,22 @@ TEST_F(ConfApi, LockCallsHoldTheFileLock) {
   EXPECT_EQ(Ini_Conf_Unlock_File(0), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Ini_Conf_Read_Lock_File(nullptr), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Ini_Conf_Write_Lock_File("/no/such/dir/x.conf"), NAS_ERR_OPEN);
+}
+
+TEST_F(ConfApi, AThreadEndingWithLocksHeldReleasesThem) {
+  const std::string lock_file = host("/etc/config/smb.conf.lckfile");
+  int handles[2] = {0, 0};
+  std::thread holder([&] {
+    // A failed unlock first: the thread's holds are looked at before any lock exists.
+    EXPECT_EQ(Ini_Conf_Unlock_File(99), NAS_ERR_BAD_ARG);
+    handles[0] = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
+    handles[1] = Ini_Conf_Read_Lock_File("/etc/config/smb.conf");
+  });
+  holder.join();
+  EXPECT_GT(handles[0], 0);
+  EXPECT_GT(handles[1], 0);
+  EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX)) << "released at thread exit";
+  EXPECT_EQ(Ini_Conf_Unlock_File(handles[0]), NAS_ERR_BAD_ARG) << "handles belong to the thread that took them";
 }
 
 // A child runs `call` while this process holds the file's lock in `mode`:
