@@ -323,14 +323,15 @@ TEST_F(ConfApi, LinesLongerThanAnyBuffer) {
 
 TEST_F(ConfApi, PrivateProfileReadsWithDefaults) {
   write(kFile,
-        "[p]\nnum = 42\nneg = -7\nplus = +3\nbig = 99999999999\nhex = 0x10\nword = abc\nempty =\n"
+        "[p]\nnum = 42\nneg = -7\nplus = +3\nplusminus = +-5\nbig = 99999999999\nhex = 0x10\nword = abc\nempty =\n"
         "yes = Yes\nt = TRUE\non = on\none = 1\nno = no\nf = False\noff = OFF\nzero = 0\nmaybe = maybe\n");
   struct IntRow {
     const char *field;
     int def;
     int expected;
   } ints[] = {{"num", 5, 42},   {"neg", 5, -7},  {"plus", 5, 3},   {"big", 5, 5},
-              {"hex", 5, 5},    {"word", 5, 5},  {"empty", 5, 5},  {"absent", 5, 5}};
+              {"plusminus", 5, 5}, {"hex", 5, 5},  {"word", 5, 5},  {"empty", 5, 5},
+              {"absent", 5, 5}};
   for (const IntRow &r : ints) EXPECT_EQ(Get_Private_Profile_Integer("p", r.field, r.def, kFile), r.expected) << r.field;
   struct BoolRow {
     const char *field;
