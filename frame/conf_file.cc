@@ -52,7 +52,11 @@ auto locked_read(std::string_view file, const Options &opt, Read &&read) -> decl
 template <class MakeEdit>
 Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
   NAS_RETURN_IF_ERROR(check_path(file));
-  auto lock = FileLock::acquire(frame::host_path(file), LockMode::kExclusive);
+  const std::string host = frame::host_path(file);
+  // An edit that does not create the file fails on a missing one before it
+  // takes the lock, which would leave a lock file beside the absent file.
+  if (!create && ::access(host.c_str(), F_OK) != 0 && errno == ENOENT) return Status(NAS_ERR_OPEN);
+  auto lock = FileLock::acquire(host, LockMode::kExclusive);
   if (!lock) return lock.status();
   const std::string &real = lock->real_path();
   auto current = frame::read_whole_file(real);

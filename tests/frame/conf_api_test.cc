@@ -192,6 +192,7 @@ TEST_F(ConfApi, RemoveFieldAndSection) {
   EXPECT_EQ(Conf_Remove_Field("/etc/config/none.conf", "s", "k"), NAS_ERR_OPEN);
   EXPECT_EQ(Conf_Remove_Section("/etc/config/none.conf", "s"), NAS_ERR_OPEN);
   EXPECT_FALSE(exists("/etc/config/none.conf"));
+  EXPECT_FALSE(exists("/etc/config/none.conf.lckfile")) << "nor a lock file beside it";
   EXPECT_EQ(Conf_Remove_Field(kFile, nullptr, "k"), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Conf_Remove_Section(nullptr, "s"), NAS_ERR_BAD_ARG);
 }
