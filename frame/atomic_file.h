@@ -3,9 +3,9 @@
 // The new content goes to a unique temporary in the same folder as the real
 // file (links followed, so a link stays a link), created with
 // O_EXCL|O_NOFOLLOW|O_CLOEXEC, given the old file's mode and owner, fsynced
-// and renamed over the real path; then the folder is fsynced. Until commit()
-// succeeds the old file is untouched, and the temporary is removed on every
-// path that does not commit.
+// and renamed over the real path; then the folder is fsynced. Until the
+// rename the old file is untouched, and the temporary is removed on every
+// path that does not get that far.
 #pragma once
 
 #include <sys/types.h>
@@ -39,8 +39,10 @@ class AtomicFile {
   // commit's folder fsync make both renames durable at once.
   enum class FolderSync { kNow, kByCaller };
 
-  // Makes the new content the file. NAS_ERR_FAIL on any failed step, the
-  // old file then unchanged.
+  // Makes the new content the file. NAS_ERR_FAIL on a failed step: before
+  // the rename the old file is then unchanged; when only the folder fsync
+  // (kNow) fails, the new content is in place but its durability across a
+  // crash is not confirmed.
   Status commit(FolderSync folder_sync = FolderSync::kNow);
 
   const std::string &real_path() const { return real_path_; }

@@ -4,9 +4,11 @@
 #include <climits>
 #include <string>
 
+#include "frame/appliance_root.h"
 #include "frame/buffer.h"
 #include "frame/c_api.h"
 #include "frame/conf_file.h"
+#include "frame/held_lock.h"
 
 using nas::guarded;
 
@@ -97,7 +99,7 @@ int Conf_Case_Sensitive(int sensitive) {
 int Ini_Conf_Read_Lock_File(const char *file) {
   if (!present(file)) return NAS_ERR_BAD_ARG;
   return guarded([&] {
-    auto handle = nas::conf::lock_file(file, nas::frame::LockMode::kShared);
+    auto handle = nas::frame::hold_lock_handle(nas::frame::host_path(file), nas::frame::LockMode::kShared);
     return handle ? *handle : handle.code();
   });
 }
@@ -105,13 +107,13 @@ int Ini_Conf_Read_Lock_File(const char *file) {
 int Ini_Conf_Write_Lock_File(const char *file) {
   if (!present(file)) return NAS_ERR_BAD_ARG;
   return guarded([&] {
-    auto handle = nas::conf::lock_file(file, nas::frame::LockMode::kExclusive);
+    auto handle = nas::frame::hold_lock_handle(nas::frame::host_path(file), nas::frame::LockMode::kExclusive);
     return handle ? *handle : handle.code();
   });
 }
 
 int Ini_Conf_Unlock_File(int handle) {
-  return guarded([&] { return nas::conf::unlock_file(handle).code(); });
+  return guarded([&] { return nas::frame::drop_lock_handle(handle).code(); });
 }
 
 }  // extern "C"

@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <limits>
-#include <map>
 
 #include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
@@ -54,7 +52,11 @@ auto locked_read(std::string_view file, const Options &opt, Read &&read) -> decl
 template <class MakeEdit>
 Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
   NAS_RETURN_IF_ERROR(check_path(file));
-  auto lock = FileLock::acquire(frame::host_path(file), LockMode::kExclusive);
+  const std::string host = frame::host_path(file);
+  // An edit that does not create the file fails on a missing one before it
+  // takes the lock, which would leave a lock file beside the absent file.
+  if (!create && ::access(host.c_str(), F_OK) != 0 && errno == ENOENT) return Status(NAS_ERR_OPEN);
+  auto lock = FileLock::acquire(host, LockMode::kExclusive);
   if (!lock) return lock.status();
   const std::string &real = lock->real_path();
   auto current = frame::read_whole_file(real);
@@ -80,12 +82,6 @@ Status locked_edit(std::string_view file, bool create, MakeEdit &&make_edit) {
   NAS_RETURN_IF_ERROR(out->write(text.substr(pos)));
   return out->commit();
 }
-
-struct HeldLocks {
-  std::map<int, FileLock> by_handle;
-  int last = 0;
-};
-thread_local HeldLocks t_locks;
 
 }  // namespace
 
@@ -137,22 +133,6 @@ Result<std::vector<std::string>> sections(std::string_view file, const Options &
     if (!text) return text.status();
     return section_names(*text, opt.names);
   });
-}
-
-Result<int> lock_file(std::string_view file, frame::LockMode mode) {
-  NAS_RETURN_IF_ERROR(check_path(file));
-  auto lock = FileLock::acquire(frame::host_path(file), mode);
-  if (!lock) return lock.status();
-  do {
-    t_locks.last = t_locks.last == std::numeric_limits<int>::max() ? 1 : t_locks.last + 1;
-  } while (t_locks.by_handle.count(t_locks.last) != 0);
-  const int handle = t_locks.last;
-  t_locks.by_handle.emplace(handle, std::move(*lock));
-  return handle;
-}
-
-Status unlock_file(int handle) {
-  return t_locks.by_handle.erase(handle) == 1 ? Status::ok() : Status(NAS_ERR_BAD_ARG);
 }
 
 Status SectionWalk::start(std::string_view file, const Options &opt) {

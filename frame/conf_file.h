@@ -62,11 +62,6 @@ Status remove_section(std::string_view file, std::string_view section, const Opt
 // The section names of `file`, in file order, each once.
 Result<std::vector<std::string>> sections(std::string_view file, const Options &opt = {});
 
-// Locks held for a caller across several calls, by handle (> 0). Handles
-// belong to the thread that took them.
-Result<int> lock_file(std::string_view file, frame::LockMode mode);
-Status unlock_file(int handle);
-
 // A walk over the section names of one file, read in one pass at start().
 class SectionWalk {
  public:

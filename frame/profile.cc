@@ -6,7 +6,11 @@ namespace nas::conf {
 
 std::optional<int> parse_integer(std::string_view text) {
   text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    // from_chars takes a '-' of its own: "+-5" is no number.
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   int value = 0;
   const char *end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);

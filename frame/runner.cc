@@ -20,22 +20,21 @@ namespace {
 constexpr std::size_t kChunk = 1024;
 constexpr mode_t kOutputMode = 0774;
 
-// Marks a descriptor close-on-exec and keeps it clear of 0, 1 and 2, so that
+// Keeps a descriptor, created close-on-exec, clear of 0, 1 and 2, so that
 // the child's dup2 onto the standard descriptors can never clobber it.
 bool prepare_descriptor(UniqueFd &fd) {
-  if (fd.get() <= STDERR_FILENO) {
-    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (moved < 0) return false;
-    fd.reset(moved);
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFD);
-  if (flags < 0) return false;
-  return ::fcntl(fd.get(), F_SETFD, flags | FD_CLOEXEC) == 0;
+  if (fd.get() > STDERR_FILENO) return true;
+  const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (moved < 0) return false;
+  fd.reset(moved);
+  return true;
 }
 
+// Created close-on-exec at once: a program another thread starts meanwhile
+// must not inherit a write end, or our pump would wait for that program too.
 bool make_pipe(UniqueFd &read_end, UniqueFd &write_end) {
   int fds[2];
-  if (::pipe(fds) != 0) return false;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   read_end.reset(fds[0]);
   write_end.reset(fds[1]);
   return prepare_descriptor(read_end) && prepare_descriptor(write_end);

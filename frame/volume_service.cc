@@ -3,6 +3,7 @@
 #include <kelvix/volume.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/mount_table.h"
 #include "frame/paths.h"
@@ -18,12 +19,6 @@ const Volume *find_number(const std::vector<Volume> &volumes, int number) {
   return nullptr;
 }
 
-// Volumes come sorted by number, so the first match is the lowest.
-const Volume *find_drive(const std::vector<Volume> &volumes, int drive_no) {
-  for (const Volume &v : volumes)
-    if (v.drive_no == drive_no) return &v;
-  return nullptr;
-}
 
 // The volume whose mount point is `path` or a folder above it. Mount points
 // of different volumes never nest (each is one component below /share).
@@ -37,6 +32,17 @@ const Volume *find_covering(const std::vector<Volume> &volumes, std::string_view
 Result<const Volume *> required(const Volume *v) {
   if (v == nullptr) return Status(NAS_ERR_NOT_EXIST);
   return v;
+}
+
+// The volume on drive `drive_no`, the lowest-numbered one when several are
+// (volumes come sorted by number).
+Result<Volume> find_drive_volume(int drive_no) {
+  if (drive_no < 1) return Status(NAS_ERR_BAD_ARG);
+  auto volumes = read_volumes();
+  if (!volumes) return volumes.status();
+  for (Volume &v : *volumes)
+    if (v.drive_no == drive_no) return std::move(v);
+  return Status(NAS_ERR_NOT_EXIST);
 }
 
 // The mount path of `v` when the mount table lists it.
@@ -150,12 +156,9 @@ Result<int> volume_covering_path(std::string_view path) {
 }
 
 Result<int> volume_on_drive(int drive_no) {
-  if (drive_no < 1) return Status(NAS_ERR_BAD_ARG);
-  auto volumes = read_volumes();
-  if (!volumes) return volumes.status();
-  auto v = required(find_drive(*volumes, drive_no));
+  auto v = find_drive_volume(drive_no);
   if (!v) return v.status();
-  return (*v)->number;
+  return v->number;
 }
 
 Result<std::vector<int>> volumes_of_shares() {
@@ -172,18 +175,15 @@ Result<std::vector<int>> volumes_of_shares() {
 }
 
 Result<std::string> drive_mount_path(int drive_no) {
-  auto number = volume_on_drive(drive_no);
-  if (!number) return number.status();
-  return volume_mount_path(*number);
+  auto v = find_drive_volume(drive_no);
+  if (!v) return v.status();
+  return mounted_path_of(*v);
 }
 
 Result<std::string> drive_mapping_name(int drive_no) {
-  if (drive_no < 1) return Status(NAS_ERR_BAD_ARG);
-  auto volumes = read_volumes();
-  if (!volumes) return volumes.status();
-  auto v = required(find_drive(*volumes, drive_no));
+  auto v = find_drive_volume(drive_no);
   if (!v) return v.status();
-  return (*v)->mapping_name;
+  return std::move(v->mapping_name);
 }
 
 Result<std::string> mapping_mount_point(std::string_view mapping_name) {

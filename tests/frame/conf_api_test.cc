@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/support/sandbox_test.h"
 
@@ -191,6 +192,7 @@ TEST_F(ConfApi, RemoveFieldAndSection) {
   EXPECT_EQ(Conf_Remove_Field("/etc/config/none.conf", "s", "k"), NAS_ERR_OPEN);
   EXPECT_EQ(Conf_Remove_Section("/etc/config/none.conf", "s"), NAS_ERR_OPEN);
   EXPECT_FALSE(exists("/etc/config/none.conf"));
+  EXPECT_FALSE(exists("/etc/config/none.conf.lckfile")) << "nor a lock file beside it";
   EXPECT_EQ(Conf_Remove_Field(kFile, nullptr, "k"), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Conf_Remove_Section(nullptr, "s"), NAS_ERR_BAD_ARG);
 }
@@ -261,6 +263,22 @@ TEST_F(ConfApi, LockCallsHoldTheFileLock) {
   EXPECT_EQ(Ini_Conf_Write_Lock_File("/no/such/dir/x.conf"), NAS_ERR_OPEN);
 }
 
+TEST_F(ConfApi, AThreadEndingWithLocksHeldReleasesThem) {
+  const std::string lock_file = host("/etc/config/smb.conf.lckfile");
+  int handles[2] = {0, 0};
+  std::thread holder([&] {
+    // A failed unlock first: the thread's holds are looked at before any lock exists.
+    EXPECT_EQ(Ini_Conf_Unlock_File(99), NAS_ERR_BAD_ARG);
+    handles[0] = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
+    handles[1] = Ini_Conf_Read_Lock_File("/etc/config/smb.conf");
+  });
+  holder.join();
+  EXPECT_GT(handles[0], 0);
+  EXPECT_GT(handles[1], 0);
+  EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX)) << "released at thread exit";
+  EXPECT_EQ(Ini_Conf_Unlock_File(handles[0]), NAS_ERR_BAD_ARG) << "handles belong to the thread that took them";
+}
+
 // A child runs `call` while this process holds the file's lock in `mode`:
 // returns whether the child finished while the lock was held.
 template <class Call>
@@ -306,14 +324,15 @@ TEST_F(ConfApi, LinesLongerThanAnyBuffer) {
 
 TEST_F(ConfApi, PrivateProfileReadsWithDefaults) {
   write(kFile,
-        "[p]\nnum = 42\nneg = -7\nplus = +3\nbig = 99999999999\nhex = 0x10\nword = abc\nempty =\n"
+        "[p]\nnum = 42\nneg = -7\nplus = +3\nplusminus = +-5\nbig = 99999999999\nhex = 0x10\nword = abc\nempty =\n"
         "yes = Yes\nt = TRUE\non = on\none = 1\nno = no\nf = False\noff = OFF\nzero = 0\nmaybe = maybe\n");
   struct IntRow {
     const char *field;
     int def;
     int expected;
   } ints[] = {{"num", 5, 42},   {"neg", 5, -7},  {"plus", 5, 3},   {"big", 5, 5},
-              {"hex", 5, 5},    {"word", 5, 5},  {"empty", 5, 5},  {"absent", 5, 5}};
+              {"plusminus", 5, 5}, {"hex", 5, 5},  {"word", 5, 5},  {"empty", 5, 5},
+              {"absent", 5, 5}};
   for (const IntRow &r : ints) EXPECT_EQ(Get_Private_Profile_Integer("p", r.field, r.def, kFile), r.expected) << r.field;
   struct BoolRow {
     const char *field;
