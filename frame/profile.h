@@ -8,14 +8,9 @@
 #include <string_view>
 
 #include "frame/conf_file.h"
+#include "frame/setting_value.h"
 
 namespace nas::conf {
-
-// A decimal int, optional sign, blanks trimmed; nothing for any other text
-// or a number beyond int.
-std::optional<int> parse_integer(std::string_view text);
-// "1", "yes", "true", "on" / "0", "no", "false", "off", in any case.
-std::optional<bool> parse_switch(std::string_view text);
 
 std::string profile_string(std::string_view file, std::string_view section, std::string_view key,
                            std::string_view fallback, const Options &opt = {});

@@ -8,7 +8,7 @@
 #include "frame/c_api.h"
 #include "frame/name_list.h"
 #include "frame/paths.h"
-#include "frame/profile.h"
+#include "frame/setting_value.h"
 
 namespace {
 
@@ -35,7 +35,12 @@ extern "C" {
 
 int Is_LDAP_Enable(void) {
   return nas::guarded(
-      [] { return nas::conf::profile_switch(nas::paths::kSystemConf, kLdapSection, kLdapSwitch, 0) == 1 ? 1 : 0; },
+      [] {
+        // Section and key as written, the configuration service's default.
+        auto value = nas::conf::read_field_unlocked(nas::paths::kSystemConf, kLdapSection, kLdapSwitch,
+                                                    nas::conf::Case::kSensitive);
+        return value && nas::conf::parse_switch(*value).value_or(false) ? 1 : 0;
+      },
       0);
 }
 

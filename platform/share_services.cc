@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/conf_file.h"
+#include "frame/setting_value.h"
 #include "frame/paths.h"
 #include "frame/storage_trace.h"
 
@@ -41,8 +41,8 @@ int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
 
 int Get_Samba_global_mangled_names(void) {
   try {
-    auto value = nas::conf::get_field(nas::paths::kSmbConf, "global", "mangled names",
-                                      {.names = nas::conf::Case::kInsensitive});
+    auto value = nas::conf::read_field_unlocked(nas::paths::kSmbConf, "global", "mangled names",
+                                                nas::conf::Case::kInsensitive);
     return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
   } catch (...) {
     return 0;

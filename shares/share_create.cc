@@ -158,8 +158,6 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!share) return share.status();
   const std::string &name = share->name;
   if (is_refused_share_name(name)) return Status(NAS_ERR_EXISTS);
-  // The platform reads smb.conf under a lock of its own: ask before ours is
-  // taken.
   const std::string mangled = mangled_names_value(share->mangled_names_mode);
 
   // One exclusive hold of smb.conf's lock from the name check to the

@@ -1,7 +1,10 @@
+#include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -310,6 +313,27 @@ TEST_F(ShareCreate, RemoveListAndTest) {
   const std::string log = trace();
   for (const char *call : {"Refresh_Samba", "Reconfig_AFP", "Enable_DeskhubStation_by_ShareFolder: 0 Media"})
     EXPECT_NE(log.find(call), std::string::npos) << call;
+}
+
+// The platform answers "mangled names" while the caller holds smb.conf's
+// write lock (a web page that edits the file around a share creation): it
+// must not wait on that lock. Run in a child that an alarm ends if it hangs.
+TEST_F(ShareCreate, PlatformReadsDoNotWaitOnTheCallersLock) {
+  NAS_SHARE_CREATE_INFO i = info("docs");
+  i.mangled_names_mode = 0;  // follow the [global] setting: the platform is asked
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);
+    const int handle = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
+    const int rc = handle > 0 ? Create_NAS_Share(&i) : -100;
+    ::_exit(rc == NAS_OK && Ini_Conf_Unlock_File(handle) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child hung on its own lock";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(section_of("docs"), "");
 }
 
 }  // namespace
