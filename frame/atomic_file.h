@@ -44,6 +44,9 @@ class AtomicFile {
   // (kNow) fails, the new content is in place but its durability across a
   // crash is not confirmed.
   Status commit(FolderSync folder_sync = FolderSync::kNow);
+  // Whether commit() put the new content in place, also when it then
+  // failed at the folder fsync: a caller must not undo such a change.
+  bool replaced() const { return temp_path_.empty() && !failed_; }
 
   const std::string &real_path() const { return real_path_; }
 

@@ -58,13 +58,18 @@ Status write_failure(const Status &st) {
 }
 
 // Writes the pieces, in order, over the file whose lock `lock` holds.
-// NAS_ERR_FAIL (or NAS_ERR_NO_MEMORY) when it cannot.
+// NAS_ERR_FAIL (or NAS_ERR_NO_MEMORY) when it cannot; `replaced` (when
+// given) then says whether the new text is in place all the same, only its
+// folder fsync having failed.
 Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces,
-                      frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow) {
+                      frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow,
+                      bool *replaced = nullptr) {
   auto out = frame::AtomicFile::begin(lock.real_path());
   if (!out) return write_failure(out.status());
   for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(write_failure(out->write(piece)));
-  return write_failure(out->commit(folder_sync));
+  const Status st = write_failure(out->commit(folder_sync));
+  if (replaced != nullptr) *replaced = out->replaced();
+  return st;
 }
 
 // The text of the logical `file` whose lock `lock` holds; none when the
@@ -99,10 +104,13 @@ class MigrateEntry {
       text = conf::apply(text, *edit);
     }
     if (before->has_value() && text == **before) return Status::ok();
-    NAS_RETURN_IF_ERROR(replace_locked(*lock, {text}, folder_sync));
-    share_ = share;
-    before_ = std::move(*before);
-    return Status::ok();
+    bool replaced = false;
+    const Status st = replace_locked(*lock, {text}, folder_sync, &replaced);
+    if (replaced) {  // undo() must put back also what a failed folder fsync left in place
+      share_ = share;
+      before_ = std::move(*before);
+    }
+    return st;
   }
 
   // Puts the section back as it was (nothing when set() changed nothing).
@@ -193,7 +201,9 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
   if (st) st = out->commit();
   st = write_failure(st);
-  if (!st) {
+  // When only the folder fsync failed the share is in smb.conf: it is kept
+  // whole (and the failure reported), not taken apart under its readers.
+  if (!st && !(out && out->replaced())) {
     migrate.undo();
     if (folder_created) undo_share_folder(share->path);
     frame::storage_trace(1, "Create_NAS_Share: %s: code %d, nothing kept", name.c_str(), st.code());
@@ -209,11 +219,12 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
     run_share_hooks("Share_Add_Action", name);
   }
   frame::storage_trace(8, "Create_NAS_Share: %s at %s", name.c_str(), share->path.c_str());
-  return Status::ok();
+  return st;
 }
 
 Status remove_share(std::string_view requested) {
   std::string name;
+  Status st = Status::ok();
   {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
@@ -225,7 +236,11 @@ Status remove_share(std::string_view requested) {
     if (name.empty()) return Status(NAS_ERR_NOT_EXIST);
     auto edit = conf::edit_remove_section(*smb_conf, name, Case::kInsensitive);
     if (!edit) return edit.status();
-    NAS_RETURN_IF_ERROR(replace_locked(*lock, {conf::apply(*smb_conf, *edit)}));
+    bool replaced = false;
+    st = replace_locked(*lock, {conf::apply(*smb_conf, *edit)}, frame::AtomicFile::FolderSync::kNow, &replaced);
+    // The section is gone when only the folder fsync failed: the rest of the
+    // removal still follows, and the failure is reported.
+    if (!replaced) return st;
   }
   // The entry belongs to the share; a file without it is no error.
   (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
@@ -237,7 +252,7 @@ Status remove_share(std::string_view requested) {
   Enable_DeskhubStation_by_ShareFolder(0, name.c_str());
   run_share_hooks("SHARE_DEL_ACTION", name);
   frame::storage_trace(8, "Remove_NAS_Share: %s", name.c_str());
-  return Status::ok();
+  return st;
 }
 
 std::vector<std::string> share_names_in(std::string_view smb_conf) {
