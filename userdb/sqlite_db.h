@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/status.h"
 
@@ -48,6 +49,28 @@ class Database {
   };
   explicit Database(sqlite3 *db) : db_(db) {}
   std::unique_ptr<sqlite3, Closer> db_;
+};
+
+// A write transaction on an open connection, rolled back unless committed.
+// BEGIN IMMEDIATE takes the write lock at once, so what the transaction
+// reads cannot change before it writes.
+class Transaction {
+ public:
+  // On failure (busy beyond the wait) the code is failure_code(rc, code).
+  static Result<Transaction> begin_immediate(const Database &db, int code);
+
+  Transaction(Transaction &&other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction &operator=(Transaction &&) = delete;
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  ~Transaction();
+
+  // On failure the code is failure_code(rc, code), and nothing is kept.
+  Status commit(int code);
+
+ private:
+  explicit Transaction(sqlite3 *db) : db_(db) {}
+  sqlite3 *db_;  // null once committed or rolled back
 };
 
 class Statement {
