@@ -75,14 +75,19 @@ int check_version(const std::string &host) {
   return std::strcmp(kCurrentVersion, version) > 0 ? NAS_ERR_FAIL : NAS_OK;
 }
 
-Status insert_record(const Database &db, const char *table, const Address_Book_Info &record) {
-  auto stmt = Statement::prepare(db, insert_sql(table), NAS_ERR_DB_INSERT);
-  if (!stmt) return stmt.status();
-  if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, false))
-    return Status(NAS_ERR_DB_INSERT);
-  const int rc = stmt->step();
-  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_INSERT));
-  return Status::ok();
+Result<Statement> prepare_insert(const Database &db, const char *table) {
+  return Statement::prepare(db, insert_sql(table), NAS_ERR_DB_INSERT);
+}
+
+Status insert_record(Statement &stmt, const Address_Book_Info &record) {
+  Status status;
+  if (stmt.bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(stmt, record, 2, false)) {
+    status = Status(NAS_ERR_DB_INSERT);
+  } else if (const int rc = stmt.step(); rc != SQLITE_DONE) {
+    status = Status(failure_code(rc, NAS_ERR_DB_INSERT));
+  }
+  stmt.reset();
+  return status;
 }
 
 Status insert_version_row(const Database &db) {
@@ -100,7 +105,9 @@ Status add_record(const Database &db, Address_Book_Info &record) {
   fill_null_fields(record);
   const auto table = table_of(record.type);
   if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
-  return insert_record(db, *table, record);
+  auto stmt = prepare_insert(db, *table);
+  if (!stmt) return stmt.status();
+  return insert_record(*stmt, record);
 }
 
 Status add_record(const std::string &host, Address_Book_Info &record) {

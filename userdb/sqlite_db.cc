@@ -79,4 +79,9 @@ int Statement::bind_int64(int index, std::int64_t value) {
 
 int Statement::step() { return sqlite3_step(stmt_.get()); }
 
+void Statement::reset() {
+  (void)sqlite3_reset(stmt_.get());
+  (void)sqlite3_clear_bindings(stmt_.get());
+}
+
 }  // namespace nas::userdb

@@ -85,6 +85,10 @@ class Statement {
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step();
+  // Readies the statement for another row: back to its start, every
+  // parameter unbound. What a failed step returned is already known, so
+  // nothing is returned.
+  void reset();
 
   sqlite3_stmt *get() const { return stmt_.get(); }
   int column_count() const { return sqlite3_column_count(stmt_.get()); }

@@ -37,6 +37,9 @@ std::string bounded(std::string_view text) {
 // (the commit decides whether any of it is kept). An account file that
 // cannot be read leaves its table empty.
 void fill_accounts(const Database &db) {
+  auto user_insert = prepare_insert(db, "USER_INFO");
+  auto group_insert = prepare_insert(db, "GROUP_INFO");
+  if (!user_insert || !group_insert) return;  // no row could go in
   OwnedRecord user;
   user.info.type = kUserType;
   (void)accounts::for_each_system_user([&](const accounts::UserRecord &u) {
@@ -47,7 +50,7 @@ void fill_accounts(const Database &db) {
     user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)).c_str());
     user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)).c_str());
     fill_null_fields(user.info);
-    (void)insert_record(db, "USER_INFO", user.info);
+    (void)insert_record(*user_insert, user.info);
   });
   OwnedRecord group;
   group.info.type = kGroupType;
@@ -56,7 +59,7 @@ void fill_accounts(const Database &db) {
     group.info.uid = g.gid;
     group.set(&Address_Book_Info::FN, g.name.c_str());
     fill_null_fields(group.info);
-    (void)insert_record(db, "GROUP_INFO", group.info);
+    (void)insert_record(*group_insert, group.info);
   });
 }
 
