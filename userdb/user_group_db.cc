@@ -47,8 +47,6 @@ void fill_accounts(const Database &db) {
     user.info.uid = u.uid;
     user.set(&Address_Book_Info::FN, u.name.c_str());
     user.set(&Address_Book_Info::N, bounded(gecos_item(u.comment, GecosItem::kFullName)).c_str());
-    user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)).c_str());
-    user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)).c_str());
     fill_null_fields(user.info);
     (void)insert_record(*user_insert, user.info);
   });
