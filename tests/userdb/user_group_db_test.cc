@@ -125,6 +125,22 @@ TEST_F(UserGroupDbTest, InitWithoutAPasswdFileStillWritesGroups) {
   EXPECT_EQ(rows("SELECT group_concat(FN) FROM GROUP_INFO"), (Rows{{"administrators,everyone,staff"}}));
 }
 
+TEST_F(UserGroupDbTest, InitWithAnUnreadableAccountFilePublishesNothing) {
+  const char *const files[] = {"/etc/passwd", "/etc/group"};
+  const std::set<std::string> before = config_files();
+  for (const char *file : files) {
+    const std::string content = read(file);
+    ASSERT_EQ(::unlink(host(file).c_str()), 0) << file;
+    ASSERT_EQ(::mkdir(host(file).c_str(), 0755), 0) << file;  // there, but not readable as a file
+    EXPECT_EQ(Init_User_Group_DB(), NAS_ERR_DB_INSERT) << file;
+    EXPECT_EQ(config_files(), before) << file << ": neither the database nor its temporary is left";
+    ASSERT_EQ(::rmdir(host(file).c_str()), 0) << file;
+    write(file, content);
+  }
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUP_INFO"), (Rows{{"3"}}));
+}
+
 TEST_F(UserGroupDbTest, ConcurrentInitsMakeOneDatabase) {
   constexpr int kProcesses = 8;
   std::vector<pid_t> children;
