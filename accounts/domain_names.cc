@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "accounts/names.h"
 #include "frame/appliance_root.h"
@@ -46,6 +47,33 @@ Status make_cache_dir() {
   return Status::ok();
 }
 
+// A cache that cannot be written is one failure to the caller, whatever the
+// step; only a lack of memory keeps its own code.
+Status cache_write_failure(Status st) {
+  return Status(st.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
+}
+
+// Both new contents are complete on disk before either file is renamed, so
+// every failure up to the first rename leaves both caches as they were. Only
+// the second commit (its fsync, close and rename) can still fail after the
+// user cache has been replaced; committing the two back to back keeps that
+// window to those three calls.
+Status replace_caches(std::string_view users, std::string_view groups) {
+  NAS_RETURN_IF_ERROR(make_cache_dir());
+  auto user_file = frame::AtomicFile::begin(frame::host_path(paths::kDomainUserCache), kCacheMode);
+  if (!user_file) return user_file.status();
+  auto group_file = frame::AtomicFile::begin(frame::host_path(paths::kDomainGroupCache), kCacheMode);
+  if (!group_file) return group_file.status();
+  NAS_RETURN_IF_ERROR(user_file->write(users));
+  NAS_RETURN_IF_ERROR(group_file->write(groups));
+  // In one folder, the second commit's folder fsync makes both renames durable.
+  const auto user_sync = frame::dir_name(user_file->real_path()) == frame::dir_name(group_file->real_path())
+                             ? frame::AtomicFile::FolderSync::kByCaller
+                             : frame::AtomicFile::FolderSync::kNow;
+  NAS_RETURN_IF_ERROR(user_file->commit(user_sync));
+  return group_file->commit(frame::AtomicFile::FolderSync::kNow);
+}
+
 }  // namespace
 
 Result<std::string> domain_user_name(std::string_view name) {
@@ -62,11 +90,8 @@ Result<DomainNameCounts> refresh_domain_names() {
   if (!users) return users.status();
   Result<std::string> groups = query("-g", counts.groups);
   if (!groups) return groups.status();
-  NAS_RETURN_IF_ERROR(make_cache_dir());
-  NAS_RETURN_IF_ERROR(
-      frame::write_file_atomically(frame::host_path(paths::kDomainUserCache), *users, kCacheMode));
-  NAS_RETURN_IF_ERROR(
-      frame::write_file_atomically(frame::host_path(paths::kDomainGroupCache), *groups, kCacheMode));
+  Status st = replace_caches(*users, *groups);
+  if (!st.is_ok()) return cache_write_failure(st);
   return counts;
 }
 

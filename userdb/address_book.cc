@@ -75,14 +75,19 @@ int check_version(const std::string &host) {
   return std::strcmp(kCurrentVersion, version) > 0 ? NAS_ERR_FAIL : NAS_OK;
 }
 
-Status insert_record(const Database &db, const char *table, const Address_Book_Info &record) {
-  auto stmt = Statement::prepare(db, insert_sql(table), NAS_ERR_DB_INSERT);
-  if (!stmt) return stmt.status();
-  if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, false))
-    return Status(NAS_ERR_DB_INSERT);
-  const int rc = stmt->step();
-  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_INSERT));
-  return Status::ok();
+Result<Statement> prepare_insert(const Database &db, const char *table) {
+  return Statement::prepare(db, insert_sql(table), NAS_ERR_DB_INSERT);
+}
+
+Status insert_record(Statement &stmt, const Address_Book_Info &record) {
+  Status status;
+  if (stmt.bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(stmt, record, 2, false)) {
+    status = Status(NAS_ERR_DB_INSERT);
+  } else if (const int rc = stmt.step(); rc != SQLITE_DONE) {
+    status = Status(failure_code(rc, NAS_ERR_DB_INSERT));
+  }
+  stmt.reset();
+  return status;
 }
 
 Status insert_version_row(const Database &db) {
@@ -96,22 +101,28 @@ Status insert_version_row(const Database &db) {
   return Status::ok();
 }
 
-Status add_record(const std::string &host, Address_Book_Info &record) {
+Status add_record(const Database &db, Address_Book_Info &record) {
   fill_null_fields(record);
   const auto table = table_of(record.type);
   if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
-  auto db = Database::open(host, OpenMode::kExisting);
-  if (!db) return db.status();
-  return insert_record(*db, *table, record);
+  auto stmt = prepare_insert(db, *table);
+  if (!stmt) return stmt.status();
+  return insert_record(*stmt, record);
 }
 
-Status update_record(const std::string &host, Address_Book_Info &record) {
+Status add_record(const std::string &host, Address_Book_Info &record) {
+  fill_null_fields(record);
+  if (!table_of(record.type)) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  return add_record(*db, record);
+}
+
+Status update_record(const Database &db, Address_Book_Info &record) {
   fill_null_fields(record);
   const auto table = table_of(record.type);
   if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
-  auto db = Database::open(host, OpenMode::kExisting);
-  if (!db) return db.status();
-  auto stmt = Statement::prepare(*db, update_sql(*table), NAS_ERR_DB_UPDATE);
+  auto stmt = Statement::prepare(db, update_sql(*table), NAS_ERR_DB_UPDATE);
   if (!stmt) return stmt.status();
   const int name_index = static_cast<int>(kTextFieldCount) + 1;
   if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, true) ||
@@ -119,16 +130,22 @@ Status update_record(const std::string &host, Address_Book_Info &record) {
     return Status(NAS_ERR_DB_UPDATE);
   const int rc = stmt->step();
   if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_UPDATE));
-  if (sqlite3_changes64(db->get()) == 0) return Status(NAS_ERR_DB_UPDATE);
+  if (sqlite3_changes64(db.get()) == 0) return Status(NAS_ERR_DB_UPDATE);
   return Status::ok();
 }
 
-Result<Lookup> query_by_name(const std::string &host, const char *name, int type, Address_Book_Info &record) {
-  const auto table = table_of(type);
-  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+Status update_record(const std::string &host, Address_Book_Info &record) {
+  fill_null_fields(record);
+  if (!table_of(record.type)) return Status(NAS_ERR_OUT_OF_RANGE);
   auto db = Database::open(host, OpenMode::kExisting);
   if (!db) return db.status();
-  auto stmt = Statement::prepare(*db, select_by_name_sql(*table), NAS_ERR_ILLEGAL_NAME);
+  return update_record(*db, record);
+}
+
+Result<Lookup> query_by_name(const Database &db, const char *name, int type, Address_Book_Info &record) {
+  const auto table = table_of(type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto stmt = Statement::prepare(db, select_by_name_sql(*table), NAS_ERR_ILLEGAL_NAME);
   if (!stmt) return stmt.status();
   if (stmt->bind_text(1, name) != SQLITE_OK) return Status(NAS_ERR_ILLEGAL_NAME);
   const int rc = stmt->step();
@@ -136,6 +153,13 @@ Result<Lookup> query_by_name(const std::string &host, const char *name, int type
   if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
   NAS_RETURN_IF_ERROR(read_row(*stmt, type, record));
   return Lookup::kFound;
+}
+
+Result<Lookup> query_by_name(const std::string &host, const char *name, int type, Address_Book_Info &record) {
+  if (!table_of(type)) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  return query_by_name(*db, name, type, record);
 }
 
 Status query_rows(const std::string &host, int type, int start, int end, Address_Book_Query_Callback callback,

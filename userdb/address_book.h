@@ -38,8 +38,15 @@ Result<int> count_rows(const std::string &host, int type, int start, int end);
 Status delete_records(const std::string &host, const char *name, int type);
 
 // Steps that work on an open database, for callers that group several in
-// one transaction.
-Status insert_record(const Database &db, const char *table, const Address_Book_Info &record);
+// one transaction; the same results as the forms above.
+Status add_record(const Database &db, Address_Book_Info &record);
+Status update_record(const Database &db, Address_Book_Info &record);
+Result<Lookup> query_by_name(const Database &db, const char *name, int type, Address_Book_Info &record);
+// The insert of a row into `table`, prepared once for many rows.
+Result<Statement> prepare_insert(const Database &db, const char *table);
+// Inserts `record` with a statement from prepare_insert, which is then
+// ready for the next row (its texts are bound only for this call).
+Status insert_record(Statement &stmt, const Address_Book_Info &record);
 Status insert_version_row(const Database &db);
 
 }  // namespace nas::userdb

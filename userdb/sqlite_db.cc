@@ -40,6 +40,25 @@ Result<Database> Database::open(const std::string &host_path, OpenMode mode) {
 
 int Database::exec(const char *sql) { return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr); }
 
+Result<Transaction> Transaction::begin_immediate(const Database &db, int code) {
+  const int rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Status(failure_code(rc, code));
+  return Transaction(db.get());
+}
+
+Transaction::~Transaction() {
+  // A failed COMMIT may have ended the transaction already.
+  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
+    (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status Transaction::commit(int code) {
+  const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Status(failure_code(rc, code));
+  db_ = nullptr;
+  return Status::ok();
+}
+
 Result<Statement> Statement::prepare(const Database &db, std::string_view sql, int code) {
   sqlite3_stmt *raw = nullptr;
   const int rc = sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
@@ -59,5 +78,10 @@ int Statement::bind_int64(int index, std::int64_t value) {
 }
 
 int Statement::step() { return sqlite3_step(stmt_.get()); }
+
+void Statement::reset() {
+  (void)sqlite3_reset(stmt_.get());
+  (void)sqlite3_clear_bindings(stmt_.get());
+}
 
 }  // namespace nas::userdb

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/status.h"
 
@@ -50,6 +51,28 @@ class Database {
   std::unique_ptr<sqlite3, Closer> db_;
 };
 
+// A write transaction on an open connection, rolled back unless committed.
+// BEGIN IMMEDIATE takes the write lock at once, so what the transaction
+// reads cannot change before it writes.
+class Transaction {
+ public:
+  // On failure (busy beyond the wait) the code is failure_code(rc, code).
+  static Result<Transaction> begin_immediate(const Database &db, int code);
+
+  Transaction(Transaction &&other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction &operator=(Transaction &&) = delete;
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  ~Transaction();
+
+  // On failure the code is failure_code(rc, code), and nothing is kept.
+  Status commit(int code);
+
+ private:
+  explicit Transaction(sqlite3 *db) : db_(db) {}
+  sqlite3 *db_;  // null once committed or rolled back
+};
+
 class Statement {
  public:
   // Prepares `sql` on `db`. On failure the code is failure_code(rc, code).
@@ -62,6 +85,10 @@ class Statement {
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step();
+  // Readies the statement for another row: back to its start, every
+  // parameter unbound. What a failed step returned is already known, so
+  // nothing is returned.
+  void reset();
 
   sqlite3_stmt *get() const { return stmt_.get(); }
   int column_count() const { return sqlite3_column_count(stmt_.get()); }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 
 #include "accounts/ids.h"
 #include "accounts/local_accounts.h"
@@ -32,32 +33,65 @@ std::string bounded(std::string_view text) {
   return buf;
 }
 
-// One row per listed user and group. Rows are inserted in the caller's
-// transaction; a row that fails is left out and the others still go in
-// (the commit decides whether any of it is kept). An account file that
-// cannot be read leaves its table empty.
-void fill_accounts(const Database &db) {
+// The outcome of reading one account file for the rows: a file that is not
+// there holds no accounts, so its table stays empty; any other failure to
+// read it means the rows cannot be written.
+Status account_file_read(Status read, const char *logical) {
+  if (read.is_ok() || read.code() == NAS_ERR_NO_MEMORY) return read;
+  struct stat st;
+  if (::lstat(frame::host_path(logical).c_str(), &st) != 0 && errno == ENOENT) return Status::ok();
+  return Status(NAS_ERR_DB_INSERT);
+}
+
+// One row per listed user and group, in the caller's transaction. The
+// first failure is returned and no later row is tried; the caller's
+// transaction is then never committed.
+Status fill_accounts(const Database &db) {
+  auto user_insert = prepare_insert(db, "USER_INFO");
+  if (!user_insert) return user_insert.status();
+  auto group_insert = prepare_insert(db, "GROUP_INFO");
+  if (!group_insert) return group_insert.status();
+  Status rows;
   OwnedRecord user;
   user.info.type = kUserType;
-  (void)accounts::for_each_system_user([&](const accounts::UserRecord &u) {
-    if (u.uid > kLastListedUid || accounts::is_hidden_uid(u.uid)) return;
+  Status read = accounts::for_each_system_user([&](const accounts::UserRecord &u) {
+    if (!rows || u.uid > kLastListedUid || accounts::is_hidden_uid(u.uid)) return;
     user.info.uid = u.uid;
     user.set(&Address_Book_Info::FN, u.name.c_str());
     user.set(&Address_Book_Info::N, bounded(gecos_item(u.comment, GecosItem::kFullName)).c_str());
-    user.set(&Address_Book_Info::EMAIL, bounded(gecos_item(u.comment, GecosItem::kEmail)).c_str());
-    user.set(&Address_Book_Info::NOTE, bounded(gecos_item(u.comment, GecosItem::kDescription)).c_str());
     fill_null_fields(user.info);
-    (void)insert_record(db, "USER_INFO", user.info);
+    rows = insert_record(*user_insert, user.info);
   });
+  NAS_RETURN_IF_ERROR(rows);
+  NAS_RETURN_IF_ERROR(account_file_read(read, paths::kPasswd));
   OwnedRecord group;
   group.info.type = kGroupType;
-  (void)accounts::for_each_local_group([&](const accounts::GroupRecord &g) {
-    if (accounts::is_hidden_gid(g.gid)) return;
+  read = accounts::for_each_local_group([&](const accounts::GroupRecord &g) {
+    if (!rows || accounts::is_hidden_gid(g.gid)) return;
     group.info.uid = g.gid;
     group.set(&Address_Book_Info::FN, g.name.c_str());
     fill_null_fields(group.info);
-    (void)insert_record(db, "GROUP_INFO", group.info);
+    rows = insert_record(*group_insert, group.info);
   });
+  NAS_RETURN_IF_ERROR(rows);
+  return account_file_read(read, paths::kGroup);
+}
+
+// Gives a record without a uid the id of the account of its name.
+Status resolve_account_id(Address_Book_Info &record) {
+  fill_null_fields(record);
+  if (record.uid >= 0) return Status::ok();
+  Result<int> id = Status(NAS_ERR_NO_ID);
+  if (record.type == kUserType) {
+    id = accounts::system_user_id(record.FN);
+  } else if (record.type == kGroupType) {
+    id = accounts::system_group_id(record.FN);
+  } else {
+    return Status(NAS_ERR_OUT_OF_RANGE);
+  }
+  if (!id || *id < 0) return Status(kNoAccountId);
+  record.uid = *id;
+  return Status::ok();
 }
 
 }  // namespace
@@ -75,29 +109,24 @@ Status init_user_group_db() {
     auto db = Database::open(pending->path(), OpenMode::kExisting);
     if (!db) return db.status();
     if (db->exec("BEGIN") != SQLITE_OK) return Status(NAS_ERR_DB);
-    // Without the tables the version row fails, and that is the result.
-    (void)db->exec(create_schema_sql().c_str());
+    // Every failure below returns before the commit: the connection's close
+    // rolls back, and the temporary file is removed unpublished.
+    if (const int rc = db->exec(create_schema_sql().c_str()); rc != SQLITE_OK)
+      return Status(failure_code(rc, NAS_ERR_DB_INSERT));
     NAS_RETURN_IF_ERROR(insert_version_row(*db));
-    fill_accounts(*db);
+    NAS_RETURN_IF_ERROR(fill_accounts(*db));
     if (db->exec("COMMIT") != SQLITE_OK) return Status(NAS_ERR_DB_INSERT);
   }
   return pending->publish();
 }
 
+Status add_account(const Database &db, Address_Book_Info &record) {
+  NAS_RETURN_IF_ERROR(resolve_account_id(record));
+  return add_record(db, record);
+}
+
 Status add_account(Address_Book_Info &record) {
-  fill_null_fields(record);
-  if (record.uid < 0) {
-    Result<int> id = Status(NAS_ERR_NO_ID);
-    if (record.type == kUserType) {
-      id = accounts::system_user_id(record.FN);
-    } else if (record.type == kGroupType) {
-      id = accounts::system_group_id(record.FN);
-    } else {
-      return Status(NAS_ERR_OUT_OF_RANGE);
-    }
-    if (!id || *id < 0) return Status(kNoAccountId);
-    record.uid = *id;
-  }
+  NAS_RETURN_IF_ERROR(resolve_account_id(record));
   return add_record(user_group_db_path(), record);
 }
 

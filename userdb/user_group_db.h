@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/status.h"
+#include "userdb/sqlite_db.h"
 
 namespace nas::userdb {
 
@@ -22,5 +23,8 @@ Status init_user_group_db();
 
 // Adds `record`, looking up a negative uid from its name first.
 Status add_account(Address_Book_Info &record);
+// The same on an open connection to the database, in the caller's
+// transaction.
+Status add_account(const Database &db, Address_Book_Info &record);
 
 }  // namespace nas::userdb

@@ -5,6 +5,7 @@
 #include <kelvix_platform/directory.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -124,13 +125,17 @@ TEST_F(Directory, AFailedQueryLeavesBothCachesAsTheyWere) {
   const std::string old_groups = read(kDomainGroupCache);
   struct Row {
     const char *what;
-    const char *script;  // null: no wbinfo at all
+    const char *script;      // null: no wbinfo at all
+    const char *group_link;  // non-null: the group cache is a link to this
   };
+  const char *const both_succeed = "#!/bin/sh\necho new$1\n";
   const Row rows[] = {
-      {"groups fail", "#!/bin/sh\n[ \"$1\" = -u ] && echo newuser && exit 0\nexit 1\n"},
-      {"users fail", "#!/bin/sh\n[ \"$1\" = -g ] && echo newgroup && exit 0\nexit 1\n"},
-      {"killed", "#!/bin/sh\nkill -9 $$\n"},
-      {"no wbinfo", nullptr},
+      {"groups fail", "#!/bin/sh\n[ \"$1\" = -u ] && echo newuser && exit 0\nexit 1\n", nullptr},
+      {"users fail", "#!/bin/sh\n[ \"$1\" = -g ] && echo newgroup && exit 0\nexit 1\n", nullptr},
+      {"killed", "#!/bin/sh\nkill -9 $$\n", nullptr},
+      // The group cache's temporary cannot be made in a folder that is missing.
+      {"unwritable group cache", both_succeed, "/no/such/folder/groups"},
+      {"no wbinfo", nullptr, nullptr},
   };
   for (const Row &row : rows) {
     if (row.script) {
@@ -138,10 +143,24 @@ TEST_F(Directory, AFailedQueryLeavesBothCachesAsTheyWere) {
     } else {
       ASSERT_EQ(::unlink(host(nas::paths::kWbinfo).c_str()), 0);
     }
+    const std::string group_cache = host(kDomainGroupCache);
+    if (row.group_link) {
+      ASSERT_EQ(::unlink(group_cache.c_str()), 0) << row.what;
+      ASSERT_EQ(::symlink(row.group_link, group_cache.c_str()), 0) << row.what;
+    }
     int users = -5, groups = -5;
     EXPECT_EQ(Refresh_Domain_Name_Cache(&users, &groups), NAS_ERR_FAIL) << row.what;
     EXPECT_EQ(users, -5) << row.what;
     EXPECT_EQ(groups, -5) << row.what;
+    if (row.group_link) {
+      char target[256] = {};
+      EXPECT_EQ(::readlink(group_cache.c_str(), target, sizeof target - 1),
+                static_cast<ssize_t>(std::string(row.group_link).size()))
+          << row.what;
+      EXPECT_STREQ(target, row.group_link) << row.what;
+      ASSERT_EQ(::unlink(group_cache.c_str()), 0) << row.what;
+      write(kDomainGroupCache, old_groups);
+    }
     EXPECT_EQ(read(kDomainUserCache), old_users) << row.what;
     EXPECT_EQ(read(kDomainGroupCache), old_groups) << row.what;
   }

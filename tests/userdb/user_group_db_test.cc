@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,22 @@ TEST_F(UserGroupDbTest, InitWithoutAPasswdFileStillWritesGroups) {
   ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO"), (Rows{{"0"}}));
   EXPECT_EQ(rows("SELECT group_concat(FN) FROM GROUP_INFO"), (Rows{{"administrators,everyone,staff"}}));
+}
+
+TEST_F(UserGroupDbTest, InitWithAnUnreadableAccountFilePublishesNothing) {
+  const char *const files[] = {"/etc/passwd", "/etc/group"};
+  const std::set<std::string> before = config_files();
+  for (const char *file : files) {
+    const std::string content = read(file);
+    ASSERT_EQ(::unlink(host(file).c_str()), 0) << file;
+    ASSERT_EQ(::mkdir(host(file).c_str(), 0755), 0) << file;  // there, but not readable as a file
+    EXPECT_EQ(Init_User_Group_DB(), NAS_ERR_DB_INSERT) << file;
+    EXPECT_EQ(config_files(), before) << file << ": neither the database nor its temporary is left";
+    ASSERT_EQ(::rmdir(host(file).c_str()), 0) << file;
+    write(file, content);
+  }
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUP_INFO"), (Rows{{"3"}}));
 }
 
 TEST_F(UserGroupDbTest, ConcurrentInitsMakeOneDatabase) {
@@ -310,6 +327,57 @@ TEST_F(UserGroupDbTest, ProfileOfAUserWithoutARow) {
     EXPECT_EQ(c.set(nullptr, "x"), NAS_ERR_INVALID) << c.label;
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO WHERE FN = 'mallory'"), (Rows{{"0"}}));
+}
+
+TEST_F(UserGroupDbTest, ProfileSettersOfOneUserAtOnce) {
+  constexpr int kSetsEach = 50;
+  using Setter = int (*)(const char *, const char *);
+  struct Writer {
+    Setter set;
+    const char *column;
+  };
+  const Writer writers[] = {{Set_System_User_Email_Ex, "EMAIL"}, {Set_System_User_Full_Name_Ex, "N"}};
+  struct Row {
+    const char *what;
+    bool row_first;  // false: the user has no row when the setters start
+  };
+  const Row cases[] = {{"with a row", true}, {"without a row", false}};
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  for (const Row &c : cases) {
+    ASSERT_EQ(User_Group_DB_Delete_Info("alice", 1), NAS_OK) << c.what;
+    if (c.row_first) {
+      ASSERT_EQ(Set_System_User_Description_Ex("alice", "kept"), NAS_OK) << c.what;
+    }
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0) << c.what;
+    std::vector<pid_t> children;
+    for (const Writer &w : writers) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(start[1]);
+        char byte;
+        (void)!::read(start[0], &byte, 1);  // both start when the pipe closes
+        for (int i = 0; i < kSetsEach; ++i) {
+          const int rc = w.set("alice", (std::string(w.column) + std::to_string(i)).c_str());
+          if (rc != NAS_OK) ::_exit(-rc);
+        }
+        ::_exit(0);
+      }
+      children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.what;
+      ASSERT_TRUE(WIFEXITED(status)) << c.what;
+      EXPECT_EQ(-WEXITSTATUS(status), NAS_OK) << c.what << ": a setter failed with this code";
+    }
+    const std::string last = std::to_string(kSetsEach - 1);
+    EXPECT_EQ(rows("SELECT COUNT(*), MAX(EMAIL), MAX(N), MAX(NOTE) FROM USER_INFO WHERE FN = 'alice'"),
+              (Rows{{"1", "EMAIL" + last, "N" + last, c.row_first ? "kept" : ""}}))
+        << c.what;
+  }
 }
 
 TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
