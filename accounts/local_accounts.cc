@@ -4,9 +4,10 @@
 
 #include "accounts/account_file.h"
 #include "accounts/names.h"
-#include "frame/conf_file.h"
+#include "frame/appliance_root.h"
 #include "frame/paths.h"
 #include "frame/text_compare.h"
+#include "frame/whole_file.h"
 
 namespace nas::accounts {
 
@@ -19,11 +20,10 @@ bool name_matches(std::string_view stored, std::string_view name, NameMatch matc
 // The whole file. The account files are replaced by rename, never locked by
 // their writers, so they are read without the configuration lock.
 Result<std::string> read_whole(const char *logical) {
-  conf::Options opt;
-  opt.lock = false;
-  Result<std::string> text = conf::read_text(logical, opt);
+  auto text = frame::read_whole_file(frame::host_path(logical));
   if (!text) return Status(text.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
-  return text;
+  if (!*text) return Status(NAS_ERR_FAIL);  // missing
+  return std::move(**text);
 }
 
 // Runs `visit` on each line of `text` until it returns true; false when it
