@@ -38,12 +38,10 @@ ListKind list_kind(char letter) {
 }
 
 std::string_view list_kind_key(ListKind kind) {
-  switch (kind) {
-    case ListKind::kRead: return "read list";
-    case ListKind::kWrite: return "write list";
-    case ListKind::kInvalid: break;
-  }
-  return "invalid users";
+  const Field field = kind == ListKind::kRead    ? Field::kReadList
+                      : kind == ListKind::kWrite ? Field::kWriteList
+                                                 : Field::kInvalidUsers;
+  return list_key(field)->key;
 }
 
 std::vector<std::string> split_user_list(std::string_view value) {

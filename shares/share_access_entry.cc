@@ -36,15 +36,8 @@ constexpr std::size_t kBasicLetters = 3;
 }  // namespace
 
 std::string_view share_list_key(ShareList list) {
-  switch (list) {
-    case L::kInvalidUsers: return "invalid users";
-    case L::kReadList: return "read list";
-    case L::kWriteList: return "write list";
-    case L::kValidUsers: return "valid users";
-    case L::kAdminUsers: return "admin users";
-    case L::kAdminOnly: return "admin only";
-  }
-  return {};
+  const ListKey *key = list_key(list);
+  return key != nullptr ? key->key : std::string_view();
 }
 
 std::optional<AccessEntry> parse_access_entry(std::string_view text) {

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "shares/smb_conf_syntax.h"
+
 namespace nas::shares {
 
-// The user lists of a share section that access letters edit.
-enum class ShareList { kInvalidUsers, kReadList, kWriteList, kValidUsers, kAdminUsers, kAdminOnly };
+// The user lists of a share section that access letters edit: the record
+// fields of the six lists (kInvalidUsers ... kAdminOnly).
+using ShareList = Field;
 
 // The smb.conf key of a list ("invalid users", ...).
 std::string_view share_list_key(ShareList list);

@@ -35,17 +35,8 @@ class RecordLists : public ListEditor {
   }
 
  private:
-  SMB_USER_NODE **slot(ShareList list) {
-    switch (list) {
-      case ShareList::kInvalidUsers: return &record_.invalid_users;
-      case ShareList::kReadList: return &record_.read_list;
-      case ShareList::kWriteList: return &record_.write_list;
-      case ShareList::kValidUsers: return &record_.valid_users;
-      case ShareList::kAdminUsers: return &record_.admin_users;
-      case ShareList::kAdminOnly: return &record_.admin_only;
-    }
-    return &record_.valid_users;
-  }
+  // Every ShareList the entries name is one of the six list fields.
+  SMB_USER_NODE **slot(ShareList list) { return &(record_.*(list_key(list)->member)); }
 
   SMB_SHARE_RECORD &record_;
 };
