@@ -93,6 +93,10 @@ Result<std::string> read_text(std::string_view file, const Options &opt) {
   return locked_read(file, opt, [](const std::string &host) { return read_existing(host); });
 }
 
+Result<std::optional<std::string>> read_text_if_present(std::string_view file, const Options &opt) {
+  return locked_read(file, opt, [](const std::string &host) { return frame::read_whole_file(host); });
+}
+
 Result<std::string> get_field(std::string_view file, std::string_view section, std::string_view key,
                               const Options &opt) {
   return locked_read(file, opt, [&](const std::string &host) -> Result<std::string> {

@@ -40,8 +40,10 @@ struct Options {
 };
 
 // The whole text of `file` under a shared lock (for callers that read many
-// fields in one pass with the ini.h functions).
+// fields in one pass with the ini.h functions). NAS_ERR_OPEN also for a
+// missing file; read_text_if_present gives nothing for it instead.
 Result<std::string> read_text(std::string_view file, const Options &opt = {});
+Result<std::optional<std::string>> read_text_if_present(std::string_view file, const Options &opt = {});
 
 // The value of a field; NAS_ERR_FAIL when the field is absent.
 Result<std::string> get_field(std::string_view file, std::string_view section, std::string_view key,

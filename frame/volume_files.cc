@@ -1,11 +1,7 @@
 #include "frame/volume_files.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <map>
 
-#include "frame/appliance_root.h"
 #include "frame/conf_file.h"
 #include "frame/ini.h"
 #include "frame/paths.h"
@@ -22,13 +18,6 @@ using conf::Entry;
 // The text of `file` read through the configuration service (under its
 // shared lock); nothing when the file does not exist. A missing file is
 // told apart first so that asking for it leaves no lock file behind.
-Result<std::optional<std::string>> read_if_present(std::string_view file) {
-  struct stat st;
-  if (::stat(host_path(file).c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
-  auto text = conf::read_text(file);
-  if (!text) return text.status();
-  return std::optional<std::string>(std::move(*text));
-}
 
 int number_or_zero(std::string_view text) { return conf::parse_integer(text).value_or(0); }
 
@@ -52,7 +41,7 @@ std::map<int, Record> numbered_records(std::string_view text, std::string_view p
 }  // namespace
 
 Result<std::vector<Volume>> read_volumes() {
-  auto text = read_if_present(paths::kVolumeConf);
+  auto text = conf::read_text_if_present(paths::kVolumeConf);
   if (!text) return text.status();
   std::vector<Volume> volumes;
   if (!text->has_value()) return volumes;
@@ -73,7 +62,7 @@ Result<std::vector<Volume>> read_volumes() {
 }
 
 Result<std::optional<int>> read_default_volume() {
-  auto text = read_if_present(paths::kSystemConf);
+  auto text = conf::read_text_if_present(paths::kSystemConf);
   if (!text) return text.status();
   if (!text->has_value()) return std::optional<int>();
   const auto value = conf::find_value(**text, kSystemSection, kKeyDefaultVolume, Case::kSensitive);
@@ -82,7 +71,7 @@ Result<std::optional<int>> read_default_volume() {
 }
 
 Result<std::vector<RemoteDevice>> read_remote_devices() {
-  auto text = read_if_present(paths::kRemoteDeviceConf);
+  auto text = conf::read_text_if_present(paths::kRemoteDeviceConf);
   if (!text) return text.status();
   std::vector<RemoteDevice> devices;
   if (!text->has_value()) return devices;
@@ -99,7 +88,7 @@ Result<std::vector<RemoteDevice>> read_remote_devices() {
 }
 
 Result<std::optional<std::string>> read_share_path(std::string_view share) {
-  auto text = read_if_present(paths::kSmbConf);
+  auto text = conf::read_text_if_present(paths::kSmbConf);
   if (!text) return text.status();
   if (!text->has_value()) return std::optional<std::string>();
   const auto value = conf::find_value(**text, share, kKeySharePath, Case::kInsensitive);
@@ -108,7 +97,7 @@ Result<std::optional<std::string>> read_share_path(std::string_view share) {
 }
 
 Result<std::vector<std::string>> read_share_paths() {
-  auto text = read_if_present(paths::kSmbConf);
+  auto text = conf::read_text_if_present(paths::kSmbConf);
   if (!text) return text.status();
   std::vector<std::string> out;
   if (!text->has_value()) return out;

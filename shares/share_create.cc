@@ -72,14 +72,10 @@ Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::st
   return st;
 }
 
-// The text of the logical `file` whose lock `lock` holds; none when the
-// file does not exist.
-Result<std::optional<std::string>> read_locked(const char *file, const frame::FileLock &lock) {
-  auto text = conf::read_text(file, {.names = Case::kSensitive, .lock = false});
-  if (text) return std::optional<std::string>(std::move(*text));
-  struct stat st {};
-  if (::stat(lock.real_path().c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
-  return text.status();
+// The text of the logical `file`, whose lock the caller holds; none when
+// the file does not exist.
+Result<std::optional<std::string>> read_locked(const char *file) {
+  return conf::read_text_if_present(file, {.names = Case::kSensitive, .lock = false});
 }
 
 // The enc_migrate entry of a share: what it held before this creation, to
@@ -95,7 +91,7 @@ class MigrateEntry {
     const auto folder_sync = frame::dir_name(lock->real_path()) == synced_later
                                  ? frame::AtomicFile::FolderSync::kByCaller
                                  : frame::AtomicFile::FolderSync::kNow;
-    auto before = read_locked(paths::kEncMigrateConf, *lock);
+    auto before = read_locked(paths::kEncMigrateConf);
     if (!before) return before.status();
     std::string text = before->value_or("");
     for (const char *key : kMigrateKeys) {
@@ -118,7 +114,7 @@ class MigrateEntry {
     if (share_.empty()) return;
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return;
-    auto now = read_locked(paths::kEncMigrateConf, *lock);
+    auto now = read_locked(paths::kEncMigrateConf);
     if (!now || !now->has_value()) return;
     std::string text = **now;
     for (const char *key : kMigrateKeys) {
