@@ -68,6 +68,9 @@ Result<AtomicFile> AtomicFile::begin(const std::string &host_path, mode_t new_mo
   struct stat old {};
   const bool exists = ::stat(real->c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return status_from_errno(errno, NAS_ERR_OPEN);
+  // Only a regular file can be replaced: a rename over a folder fails at
+  // commit, after a caller may have committed other files with it.
+  if (exists && !S_ISREG(old.st_mode)) return Status(NAS_ERR_OPEN);
 
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     std::string temp = dir + "/" + temp_prefix(base) + random_suffix();

@@ -21,7 +21,8 @@ namespace nas::frame {
 class AtomicFile {
  public:
   // Starts the replacement of the file at `host_path`. A file that does not
-  // exist yet is created with `new_mode`. NAS_ERR_OPEN when the temporary
+  // exist yet is created with `new_mode`. NAS_ERR_OPEN when the real path
+  // is something other than a regular file or when the temporary
   // cannot be created.
   static Result<AtomicFile> begin(const std::string &host_path, mode_t new_mode = 0644);
 

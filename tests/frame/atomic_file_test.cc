@@ -44,6 +44,10 @@ TEST_F(Atomic, AbandonedOrFailedReplacementLeavesTheOldFile) {
 
   // No temporary can be made where the folder is missing.
   EXPECT_EQ(nas::frame::write_file_atomically(host("/no/such/dir/file"), "x").code(), NAS_ERR_OPEN);
+  // A folder in the file's place is refused before anything is written.
+  ASSERT_EQ(::mkdir(host("/etc/config/folder.conf").c_str(), 0755), 0);
+  EXPECT_FALSE(nas::frame::AtomicFile::begin(host("/etc/config/folder.conf"))) << "a folder";
+  EXPECT_EQ(entries_in("/etc/config"), before + 1) << "no temporary left behind";
 }
 
 // Small pieces are gathered, large ones written straight through, and a
