@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,35 @@ class UserGroupDbTest : public SandboxTest {
     return names;
   }
 };
+
+// Runs `body(i)` for i in [0, count) in that many child processes, all
+// started at once (they wait for a pipe to close), and returns what each
+// returned (a NAS code, 0 for success), or -1000 for a child that did not
+// exit normally.
+std::vector<int> run_together(int count, const std::function<int(int)> &body) {
+  int start[2];
+  if (::pipe(start) != 0) return std::vector<int>(static_cast<std::size_t>(count), -1000);
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      (void)!::read(start[0], &byte, 1);
+      ::_exit(-body(i));
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  std::vector<int> codes;
+  for (pid_t pid : children) {
+    int status = 0;
+    const bool exited = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+    codes.push_back(exited ? -WEXITSTATUS(status) : -1000);
+  }
+  return codes;
+}
 
 TEST_F(UserGroupDbTest, InitFillsTheDatabaseWithTheVisibleAccounts) {
   const std::string long_name(100, 'L');
@@ -348,31 +378,15 @@ TEST_F(UserGroupDbTest, ProfileSettersOfOneUserAtOnce) {
     if (c.row_first) {
       ASSERT_EQ(Set_System_User_Description_Ex("alice", "kept"), NAS_OK) << c.what;
     }
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0) << c.what;
-    std::vector<pid_t> children;
-    for (const Writer &w : writers) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::close(start[1]);
-        char byte;
-        (void)!::read(start[0], &byte, 1);  // both start when the pipe closes
-        for (int i = 0; i < kSetsEach; ++i) {
-          const int rc = w.set("alice", (std::string(w.column) + std::to_string(i)).c_str());
-          if (rc != NAS_OK) ::_exit(-rc);
-        }
-        ::_exit(0);
+    const auto codes = run_together(static_cast<int>(std::size(writers)), [&](int i) {
+      const Writer &w = writers[i];
+      for (int k = 0; k < kSetsEach; ++k) {
+        const int rc = w.set("alice", (std::string(w.column) + std::to_string(k)).c_str());
+        if (rc != NAS_OK) return rc;
       }
-      children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.what;
-      ASSERT_TRUE(WIFEXITED(status)) << c.what;
-      EXPECT_EQ(-WEXITSTATUS(status), NAS_OK) << c.what << ": a setter failed with this code";
-    }
+      return NAS_OK;
+    });
+    for (int code : codes) EXPECT_EQ(code, NAS_OK) << c.what << ": a setter failed with this code";
     const std::string last = std::to_string(kSetsEach - 1);
     EXPECT_EQ(rows("SELECT COUNT(*), MAX(EMAIL), MAX(N), MAX(NOTE) FROM USER_INFO WHERE FN = 'alice'"),
               (Rows{{"1", "EMAIL" + last, "N" + last, c.row_first ? "kept" : ""}}))
@@ -424,32 +438,15 @@ TEST_F(UserGroupDbTest, ManyWritersAtOnce) {
   constexpr int kProcesses = 8;
   constexpr int kRowsEach = 200;
   ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(start[1]);
-      char c;
-      (void)!::read(start[0], &c, 1);  // everyone starts when the pipe closes
-      for (int i = 0; i < kRowsEach; ++i) {
-        Record r(1, "w" + std::to_string(p) + "_" + std::to_string(i), 10000 + p * kRowsEach + i);
-        const int rc = User_Group_DB_Add_Info(r.ptr());
-        if (rc != NAS_OK) ::_exit(-rc);  // the code, for the parent to report
-      }
-      ::_exit(0);
+  const auto codes = run_together(kProcesses, [](int p) {
+    for (int i = 0; i < kRowsEach; ++i) {
+      Record r(1, "w" + std::to_string(p) + "_" + std::to_string(i), 10000 + p * kRowsEach + i);
+      const int rc = User_Group_DB_Add_Info(r.ptr());
+      if (rc != NAS_OK) return rc;
     }
-    children.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(-WEXITSTATUS(status), NAS_OK) << "a writer failed with this code";
-  }
+    return NAS_OK;
+  });
+  for (int code : codes) EXPECT_EQ(code, NAS_OK) << "a writer failed with this code";
   EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_INFO WHERE FN LIKE 'w%'"),
             (Rows{{std::to_string(kProcesses * kRowsEach)}}));
   EXPECT_EQ(rows("SELECT COUNT(DISTINCT uid) FROM USER_INFO WHERE FN LIKE 'w%'"),
