@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,21 +103,35 @@ void pump(UniqueFd &out_r, UniqueFd &err_r, UniqueFd &in_w, std::string_view inp
   }
 }
 
-// vfork, not fork: a caller may hold a large heap (a chain of thousands of
-// shares), whose page tables fork would copy only for exec to drop them, at
-// several milliseconds a run. The child only calls dup2, execv and _exit.
-// It runs in this function's frame of its own, which returns at once in
-// the parent, so that the shared stack cannot clobber the caller's
-// variables.
-[[gnu::noinline]] pid_t start_child(const char *program, char *const *argv, int out_w, int err_w, int in_child) {
-  const pid_t pid = ::vfork();
-  if (pid == 0) {
-    if (::dup2(out_w, STDOUT_FILENO) < 0 || ::dup2(err_w, STDERR_FILENO) < 0) ::_exit(1);
-    if (in_child >= 0 && ::dup2(in_child, STDIN_FILENO) < 0) ::_exit(1);
-    ::execv(program, argv);
-    ::_exit(1);
-  }
-  return pid;
+// The wait status of a program that could not be executed, as a shell
+// reports it.
+constexpr int kNotExecuted = 1 << 8;
+
+// Starts the child with its standard descriptors in place. posix_spawn,
+// not fork: on Linux it starts the child in the caller's memory (clone
+// with CLONE_VM | CLONE_VFORK), so the page tables of a large heap (a
+// chain of thousands of shares) are not copied only for exec to drop
+// them. Unlike a bare vfork it blocks signals across the start and resets
+// the caller's handlers in the child, so no handler of the application
+// ever runs in the child on the caller's memory. A failed exec comes back
+// as its error, with the child already reaped.
+// Returns the child, 0 when the program could not be executed (after its
+// descriptors were set up, or at exec), -1 when no child could be made.
+pid_t start_child(const char *program, char *const *argv, int out_w, int err_w, int in_child) {
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+  struct ActionsGuard {
+    posix_spawn_file_actions_t *a;
+    ~ActionsGuard() { ::posix_spawn_file_actions_destroy(a); }
+  } guard{&actions};
+  if (::posix_spawn_file_actions_adddup2(&actions, out_w, STDOUT_FILENO) != 0 ||
+      ::posix_spawn_file_actions_adddup2(&actions, err_w, STDERR_FILENO) != 0 ||
+      (in_child >= 0 && ::posix_spawn_file_actions_adddup2(&actions, in_child, STDIN_FILENO) != 0))
+    return -1;
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  if (rc == 0) return pid;
+  return rc == EAGAIN || rc == ENOMEM ? -1 : 0;
 }
 
 }  // namespace
@@ -210,6 +225,9 @@ int run_program(const RunRequest &rq) {
   err_r.reset();
   in_parent.reset();
 
+  // A program that could not be executed went through the same steps as
+  // one that exits at once with status 1, its output files included.
+  if (pid == 0) return kNotExecuted;
   int status = 0;
   pid_t waited;
   do {
