@@ -4,7 +4,8 @@
 // rename of the file; a full section walk. Prints the ratios at the end.
 //
 //   conf_bench [--dir DIR] [benchmark options]   runs the benchmarks (the
-//                                                medians of 5 repetitions)
+//                                                medians of 25 repetitions,
+//                                                run in random order)
 //   conf_bench --generate DIR                    only writes the files
 //
 // Files go to a fresh folder under DIR (default /tmp; its file system
@@ -190,11 +191,15 @@ void print_ratios(const std::map<std::string, double> &t) {
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) return write_files(argv[2]) ? 0 : 1;
   std::string base = "/tmp";
-  // Fsync times vary from one moment to the next: medians of repetitions.
-  char repetitions[] = "--benchmark_repetitions=5";
+  // Fsync times drift from one moment to the next, with the load on the
+  // device underneath: medians of repetitions, and the repetitions of all
+  // benchmarks shuffled together, so that a set and its floor meet the
+  // same moments of the device rather than one quiet and one busy stretch.
+  char repetitions[] = "--benchmark_repetitions=25";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
   char aggregates[] = "--benchmark_report_aggregates_only=true";
   char min_time[] = "--benchmark_min_time=0.1";
-  std::vector<char *> args = {argv[0], repetitions, aggregates, min_time};
+  std::vector<char *> args = {argv[0], repetitions, interleave, aggregates, min_time};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       base = argv[++i];
