@@ -4,6 +4,7 @@
 #include <pwd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "frame/appliance_root.h"
@@ -49,13 +50,30 @@ auto reentrant_lookup(Call &&call, Convert &&convert) -> Result<decltype(convert
   }
 }
 
-// Ends the password database enumeration on every path.
-struct PasswdEnumeration {
-  PasswdEnumeration() { ::setpwent(); }
+// The system password database has one enumeration cursor per process:
+// two walks at once would each see part of the list, and take an early end
+// for the real one. The library's own walks take turns on this mutex; an
+// application that walks the database itself at the same moment can still
+// disturb one.
+std::mutex g_passwd_walk;
+
+// Holds the walk's turn and ends the enumeration on every path.
+class PasswdEnumeration {
+ public:
+  PasswdEnumeration() : turn_(g_passwd_walk) { ::setpwent(); }
   ~PasswdEnumeration() { ::endpwent(); }
   PasswdEnumeration(const PasswdEnumeration &) = delete;
   PasswdEnumeration &operator=(const PasswdEnumeration &) = delete;
+
+ private:
+  std::lock_guard<std::mutex> turn_;
 };
+
+Result<UserRecord> next_passwd_entry() {
+  return reentrant_lookup<passwd>(
+      [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
+      user_record);
+}
 
 }  // namespace
 
@@ -94,28 +112,30 @@ Result<std::string> system_group_name(std::uint32_t gid) {
 
 Status for_each_system_user(const std::function<void(const UserRecord &)> &visit) {
   if (!frame::root_is_system()) return for_each_local_user(visit);
-  PasswdEnumeration enumeration;
-  while (true) {
-    Result<UserRecord> next = reentrant_lookup<passwd>(
-        [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
-        user_record);
-    if (!next) return next.code() == NAS_ERR_NO_USER ? Status::ok() : next.status();
-    visit(*next);
+  // Collected first, so that the visitor runs after the walk has ended and
+  // never holds up another walk.
+  std::vector<UserRecord> users;
+  {
+    PasswdEnumeration enumeration;
+    while (true) {
+      Result<UserRecord> next = next_passwd_entry();
+      if (!next) {
+        if (next.code() != NAS_ERR_NO_USER) return next.status();
+        break;
+      }
+      users.push_back(std::move(*next));
+    }
   }
+  for (const UserRecord &u : users) visit(u);
+  return Status::ok();
 }
 
 Result<UserRecord> system_user_ignoring_case(std::string_view name) {
   if (!frame::root_is_system()) return find_local_user(name, NameMatch::kIgnoreCase);
   PasswdEnumeration enumeration;
   while (true) {
-    bool matched = false;
-    Result<UserRecord> next = reentrant_lookup<passwd>(
-        [](passwd *e, char *buf, std::size_t size, passwd **found) { return ::getpwent_r(e, buf, size, found); },
-        [&](const passwd &pw) {
-          matched = frame::compare_ignoring_case(pw.pw_name, name) == 0;
-          return matched ? user_record(pw) : UserRecord{};
-        });
-    if (!next || matched) return next;
+    Result<UserRecord> next = next_passwd_entry();
+    if (!next || frame::compare_ignoring_case(next->name, name) == 0) return next;
   }
 }
 

@@ -5,6 +5,10 @@
 //
 // Errors: NAS_ERR_NO_USER for an unknown name or id, NAS_ERR_FAIL when the
 // database cannot be read.
+//
+// The two enumerations below take turns across the library's threads, as
+// the system keeps one enumeration cursor per process; an application that
+// enumerates the database itself at the same moment can still cut one short.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/system_db.h"
@@ -58,6 +60,26 @@ TEST_F(SystemRoot, TheEnumerationListsWhatGetentLists) {
   ASSERT_FALSE(peer.empty());
   EXPECT_EQ(ours, peer);
   EXPECT_EQ(ours.front(), "root:0");
+}
+
+// The system keeps one enumeration cursor per process: a walk on another
+// thread must not cut this one short. The last user of the database is the
+// one a cut walk misses.
+TEST_F(SystemRoot, WalksOnTwoThreadsEachSeeTheWholeDatabase) {
+  std::string last;
+  ASSERT_EQ(nas::accounts::for_each_system_user([&](const nas::accounts::UserRecord &u) { last = u.name; }).code(),
+            NAS_OK);
+  ASSERT_FALSE(last.empty());
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) (void)NAS_Get_User_Type("kelvix-no-such-user");
+  });
+  int missed = 0;
+  constexpr int kLookups = 2000;
+  for (int i = 0; i < kLookups; ++i) missed += NAS_Get_User_Type(last.c_str()) == NAS_USER_TYPE_UNKNOWN;
+  stop = true;
+  other.join();
+  EXPECT_EQ(missed, 0) << "of " << kLookups << " lookups of " << last;
 }
 
 }  // namespace
