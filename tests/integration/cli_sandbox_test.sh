@@ -10,6 +10,12 @@ grep -q '^\[global\]' "$root/etc/config/smb.conf" || fail "smb.conf lacks [globa
 # A second init on the same folder is refused with the result code's name.
 if "$cli" sandbox init "$root" 2> "$work/err.txt"; then fail "second init succeeded"; fi
 grep -q 'NAS_ERR_EXISTS (-8)' "$work/err.txt" || fail "second init did not name NAS_ERR_EXISTS: $(cat "$work/err.txt")"
+# An empty folder name (an unset variable) is refused, not taken for the
+# current folder.
+mkdir "$work/cwd"
+if (cd "$work/cwd" && "$cli" sandbox init "" 2> "$work/err.txt"); then fail "init of an empty name succeeded"; fi
+grep -q 'NAS_ERR_BAD_ARG (-2)' "$work/err.txt" || fail "empty name did not give NAS_ERR_BAD_ARG: $(cat "$work/err.txt")"
+expect_eq "current folder after init of an empty name" "" "$(ls -A "$work/cwd")"
 
 # run: the status word, and the output captured.
 expect_eq "run status" '{"program":"/bin/sh","status":768,"stdout":"hi\n","stderr":""}' \

@@ -24,6 +24,9 @@ int cmd_version(const Invocation &, Json &reply) {
 
 int cmd_sandbox_init(const Invocation &in, Json &reply) {
   std::string dir = in.args[0];
+  // An empty word (an unset variable) would lay the root out in the
+  // current folder.
+  if (dir.empty()) return NAS_ERR_BAD_ARG;
   if (dir.front() != '/') {
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return NAS_ERR_FAIL;
