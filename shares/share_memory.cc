@@ -125,11 +125,15 @@ void *ShareArena::allocate_in_new_block(std::size_t size) noexcept {
       unpoison(block, kBlockSize);
     } else {
       block = map_block(!blocks_.empty());
-      if (block == nullptr) return nullptr;
+      if (block == nullptr) {
+        ran_out_ = true;
+        return nullptr;
+      }
     }
     b.live.emplace(reinterpret_cast<std::uintptr_t>(block), this);
   } catch (...) {
     if (block != nullptr) ::munmap(block, kBlockSize);
+    ran_out_ = true;
     return nullptr;
   }
   const auto addr = reinterpret_cast<std::uintptr_t>(block);

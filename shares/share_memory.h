@@ -57,6 +57,9 @@ class ShareArena {
 
   bool contains(const void *p) const noexcept;
 
+  // Whether an allocation has failed: what was built since is cut short.
+  bool ran_out() const noexcept { return ran_out_; }
+
  private:
   ShareArena() = default;
 
@@ -75,6 +78,7 @@ class ShareArena {
   std::vector<std::uintptr_t> blocks_;  // sorted block addresses
   char *next_ = nullptr;
   char *end_ = nullptr;
+  bool ran_out_ = false;
 };
 
 // A zeroed node from the heap, or null when memory is exhausted.

@@ -73,7 +73,8 @@ void set_field(SMB_SHARE_RECORD &r, Field field, std::string_view line, ShareAre
 
 }  // namespace
 
-SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
+SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
+  if (complete != nullptr) *complete = false;
   std::unique_ptr<ShareArena> arena(ShareArena::create());
   if (arena == nullptr) return nullptr;
   SMB_SHARE_RECORD *head = nullptr;
@@ -118,6 +119,7 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text) {
         break;
     }
   }
+  if (complete != nullptr) *complete = !arena->ran_out();
   // From here the chain owns its arena (release_chain finds it by the head).
   if (head != nullptr) (void)arena.release();
   return head;

@@ -211,7 +211,11 @@ Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit
     auto lock = lock_conf();
     if (!lock) return lock.status();
     auto text = read_locked_conf(*lock);
-    UniqueChain chain(text ? parse_share_chain(*text) : nullptr);
+    bool complete = true;
+    UniqueChain chain(text ? parse_share_chain(*text, &complete) : nullptr);
+    // A chain cut short by a lack of memory would write its missing
+    // entries, and the lists after the cut, away.
+    if (!complete) return Status(NAS_ERR_NO_MEMORY);
     if (!edit(chain.get())) return Status::ok();
     if (!text) return text.status();
     NAS_RETURN_IF_ERROR(write_locked_conf(*lock, *text, chain.get()));

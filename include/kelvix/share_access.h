@@ -57,7 +57,8 @@ KELVIX_BEGIN_DECLS
  * nothing); -1 when smb.conf holds no share at all (a message
  * "Set_Share_Privilege: no smb share information" on stderr);
  * NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a positive
- * count.
+ * count; else the negative code of smb_write_info when smb.conf could not
+ * be read or written whole (nothing written then).
  */
 KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
 

@@ -2,10 +2,15 @@
 #include <kelvix/conf.h>
 #include <kelvix/share_record.h>
 
+#include <kelvix/share_access.h>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +200,61 @@ TEST_F(ShareEdit, WholeFileEditsKeepAChangeMadeWhileTheyWaitForTheLock) {
     EXPECT_EQ(rc, 0) << c.name;
     const std::string text = conf();
     EXPECT_EQ(text.substr(text.find("[pub]")), c.pub_after) << c.name << ": the other writer's change was lost";
+  }
+}
+
+// The bytes of address space this process has mapped.
+long mapped_bytes() {
+  long pages = -1;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A whole-file edit that cannot read all of smb.conf for lack of memory
+// writes nothing: a chain cut short would write its missing entries, and
+// every list after the cut, away (an emptied valid users opens the share).
+TEST_F(ShareEdit, WholeFileEditsShortOfMemoryWriteNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings do not live under an address-space limit";
+#endif
+  // More list nodes than the arena keeps pooled from earlier chains, so
+  // that the read must map new memory.
+  std::string text = "[global]\nworkgroup = W\n[docs]\ncomment = d\nread list = ";
+  char entry[32];
+  for (int i = 0; i < 300000; ++i) {
+    std::snprintf(entry, sizeof entry, "%s\"u%06d\"", i ? "," : "", i);
+    text += entry;
+  }
+  text += "\nvalid users = \"root\",\"alice\"\n";
+  struct Case {
+    const char *name;
+    int (*call)();
+  };
+  const Case cases[] = {
+      {"Remove_User_From_Section_Ex", [] { return Remove_User_From_Section_Ex("u000001"); }},
+      {"SMB_Reset_User_Group", [] { return SMB_Reset_User_Group(); }},
+      {"Set_Share_Privilege", [] {
+         char entry[] = "alice(w)";
+         char *const entries[] = {entry};
+         return Set_Share_Privilege("docs", entries, 1);
+       }},
+  };
+  for (const Case &c : cases) {
+    write_conf(text);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Room for the file's text, not for the nodes of its lists.
+      const rlim_t limit = static_cast<rlim_t>(mapped_bytes() + static_cast<long>(text.size()) + (1L << 20));
+      const rlimit lim{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(100);
+      ::_exit(-c.call());
+    }
+    ASSERT_GT(pid, 0) << c.name;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.name;
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(-WEXITSTATUS(status), NAS_ERR_NO_MEMORY) << c.name;
+    EXPECT_TRUE(conf() == text) << c.name << ": smb.conf changed";
   }
 }
 
