@@ -54,8 +54,11 @@ const char *yes_no(bool b) { return b ? "yes" : "no"; }
 
 Result<NewShare> new_share_from_record(const NAS_SHARE_CREATE_INFO &info) {
   NewShare share;
-  // A name that fills its field without a terminator is longer than 64.
-  share.name = trim_share_name(std::string_view(info.name, frame::bounded_length(info.name, sizeof info.name)));
+  // A name that fills its field without a terminator is longer than 64
+  // characters, before any trimming could bring it under.
+  const std::size_t name_length = frame::bounded_length(info.name, sizeof info.name);
+  if (name_length == sizeof info.name) return Status(NAS_ERR_ILLEGAL_NAME);
+  share.name = trim_share_name(std::string_view(info.name, name_length));
   NAS_RETURN_IF_ERROR(check_share_name_legal(share.name));
 
   auto comment = field_text(info.comment);

@@ -93,12 +93,15 @@ KELVIX_API int Is_Reserved_Share(const char *name);
  * written in one atomic rewrite of smb.conf under its lock: no reader ever
  * sees part of it, and nothing is written when a step fails.
  * Returns 0, or
- *   NAS_ERR_BAD_ARG (-2)       null info; a text field without its
- *                              terminator; a negative count, or names
+ *   NAS_ERR_BAD_ARG (-2)       null info; a text field other than the
+ *                              name without its terminator; a negative
+ *                              count, or names
  *                              missing for a positive count; a path that is
  *                              not absolute; a comment or path with CR or LF
  *   NAS_ERR_ILLEGAL_NAME (-24) the name breaks the rules of
- *                              Check_Share_Name_Legal; a read or write name
+ *                              Check_Share_Name_Legal (a name field without
+ *                              its terminator is too long, whatever blanks
+ *                              it ends in); a read or write name
  *                              with a control character, a double quote or
  *                              a comma
  *   NAS_ERR_EXISTS (-8)        "printers", "print$", "printer$", "global",

@@ -28,9 +28,12 @@ class ShareCreate : public nas::testing::SandboxTest {
     std::strcpy(i.comment, "team files");
     return i;
   }
-  static NAS_SHARE_CREATE_INFO unterminated_name() {
+  // A name field filled to its end without a terminator; its last
+  // `blanks` bytes are blanks, which trimming would take off.
+  static NAS_SHARE_CREATE_INFO unterminated_name(std::size_t blanks = 0) {
     NAS_SHARE_CREATE_INFO i = info("x");
     std::memset(i.name, 'a', sizeof i.name);
+    std::memset(i.name + sizeof i.name - blanks, ' ', blanks);
     return i;
   }
   std::string section_of(const std::string &name) const {
@@ -124,6 +127,7 @@ TEST_F(ShareCreate, BadInputChangesNothing) {
   };
   std::vector<Row> rows = {
       {"65 characters", unterminated_name(), NAS_ERR_ILLEGAL_NAME},
+      {"65 characters, the last two blanks", unterminated_name(2), NAS_ERR_ILLEGAL_NAME},
       {"dot", info("."), NAS_ERR_ILLEGAL_NAME},
       {"dot dot", info(".."), NAS_ERR_ILLEGAL_NAME},
       {"empty", info("  "), NAS_ERR_ILLEGAL_NAME},
