@@ -173,15 +173,23 @@ Status query_rows(const std::string &host, int type, int start, int end, Address
   if (!stmt) return stmt.status();
   if (!bind_range(*stmt, start, end)) return Status(NAS_ERR_ILLEGAL_NAME);
 
-  const int columns = stmt->column_count();
-  std::vector<char *> names(static_cast<std::size_t>(columns));
-  std::vector<char *> values(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; ++c)
-    names[static_cast<std::size_t>(c)] = const_cast<char *>(sqlite3_column_name(stmt->get(), c));
-  for (;;) {
+  int columns = 0;
+  std::vector<char *> names;
+  std::vector<char *> values;
+  for (bool first = true;; first = false) {
     const int rc = stmt->step();
     if (rc == SQLITE_DONE) return Status::ok();
     if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
+    // Taken once the first step has run: that step prepares the statement
+    // again when another connection changed the schema, which frees the
+    // names taken before and may change the columns.
+    if (first) {
+      columns = stmt->column_count();
+      names.resize(static_cast<std::size_t>(columns));
+      values.resize(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c)
+        names[static_cast<std::size_t>(c)] = const_cast<char *>(sqlite3_column_name(stmt->get(), c));
+    }
     for (int c = 0; c < columns; ++c)
       values[static_cast<std::size_t>(c)] = const_cast<char *>(stmt->column_text(c));
     if (callback != nullptr && callback(argument, columns, values.data(), names.data()) != 0)
