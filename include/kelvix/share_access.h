@@ -129,8 +129,12 @@ KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t 
  * NAS_EVERY_USER_ID into `*uids`; names that resolve to nothing are left
  * out. Both arrays are allocated with malloc (null when empty) and the
  * caller frees them with free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
- * null argument; NAS_ERR_NO_MEMORY (-10). Out-parameters are untouched on
- * failure.
+ * null argument; NAS_ERR_NO_MEMORY (-10). When smb.conf, or an account
+ * file (/etc/passwd, /etc/group) under a root other than "/", cannot be
+ * read: NAS_ERR_OPEN (-3) for a file that cannot be opened or locked,
+ * NAS_ERR_NOT_EXIST (-6) for a missing account file, NAS_ERR_FAIL (-1) for
+ * a failed read; a missing smb.conf is no error (no share has a list).
+ * Out-parameters are untouched on failure.
  */
 KELVIX_API int Get_NAS_ID_List_For_Share_Ex(const char *share, char kind, uid_t **uids, int *uid_count,
                                             gid_t **gids, int *gid_count);

@@ -268,6 +268,12 @@ TEST_F(ShareAccess, IdListsAndCoverage) {
   EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 999, none, 1, 1), 1);   // every user
   EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'w', 999, none, 1, 1), 0);
   EXPECT_EQ(Found_NAS_Security_For_Share("ids", 'r', 999, nullptr, 1, 0), 0);
+  // Without the group file the IDs cannot be known: its code, and the
+  // out-parameters as they were.
+  ASSERT_EQ(::unlink(host("/etc/group").c_str()), 0);
+  EXPECT_EQ(Get_NAS_ID_List_For_Share_Ex("ids", 'r', &uids, &nu, &gids, &ng), NAS_ERR_NOT_EXIST);
+  EXPECT_EQ(nu, 0);
+  EXPECT_EQ(uids, nullptr);
 }
 
 // What the lookups keep is checked against the files on every call.
