@@ -28,13 +28,18 @@ Result<std::string> cached_name(const char *cache, std::string_view name, std::s
 
 // One wbinfo query in list form.
 Result<std::string> query(const char *option, std::size_t &count) {
+  // The output is collected in a temporary file: failing to make it or to
+  // read it back is one failure to the caller.
+  const auto not_collected = [](const Status &st) {
+    return st.code() == NAS_ERR_NO_MEMORY ? st : Status(NAS_ERR_OPEN);
+  };
   Result<frame::TempFile> out = frame::TempFile::create(kOutputPrefix);
-  if (!out) return out.status();
+  if (!out) return not_collected(out.status());
   frame::RunOptions options;
   options.stdout_file = out->logical();
   if (frame::run_tool(paths::kWbinfo, {option}, options) != 0) return Status(NAS_ERR_FAIL);
   Result<std::string> text = out->read_all();
-  if (!text) return text.status();
+  if (!text) return not_collected(text.status());
   return frame::name_list_from_output(*text, count);
 }
 

@@ -91,7 +91,10 @@ KELVIX_API int Get_Exact_Domain_Group_Name(char *name);
  * names cached goes to *user_count and *group_count (either may be null).
  * Returns 0; NAS_ERR_OPEN (-3) when the output cannot be collected;
  * NAS_ERR_FAIL (-1) when wbinfo fails or a cache cannot be written, the
- * caches then as they were and the counts untouched. */
+ * caches then as they were and the counts untouched (both new files are
+ * complete on disk before either is renamed; only a failure of the group
+ * cache's own rename, right after the user cache's, leaves the user cache
+ * new). */
 KELVIX_API int Refresh_Domain_Name_Cache(int *user_count, int *group_count);
 
 /* --- classification --- */
