@@ -54,9 +54,7 @@ const Command *find_command(const std::vector<std::string> &args, std::size_t &u
   return best;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   bool json = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != '\0'; ++i) {
@@ -108,4 +106,18 @@ int main(int argc, char **argv) {
   const std::string out = json ? reply.dump() + "\n" : reply.text();
   std::fputs(out.c_str(), stdout);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // The command's own failures are reported in run(); this catches what
+  // the parsing of the command line and the printing of the reply throw
+  // (a lack of memory).
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "kelvix-nas: %s\n", e.what());
+    return 1;
+  }
 }
