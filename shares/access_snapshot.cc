@@ -245,25 +245,33 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   const FileStamp passwd = FileStamp::of(frame::host_path(paths::kPasswd));
   const FileStamp group = FileStamp::of(frame::host_path(paths::kGroup));
 
-  std::lock_guard<std::mutex> hold(g_cache_mutex);
-  const bool reuse = g_reuse.load(std::memory_order_relaxed) && g_cache.root == root && g_cache.snapshot;
-  if (reuse && g_cache.smb == smb && g_cache.passwd == passwd && g_cache.group == group) return g_cache.snapshot;
+  // The mutex guards only the copy in and the store out, never the reads
+  // of the files: smb.conf's read waits for its lock, and a thread that
+  // holds that lock must still be able to ask for access. Two threads that
+  // both find the cache stale both read; either result is current.
+  Cached prev;
+  {
+    std::lock_guard<std::mutex> hold(g_cache_mutex);
+    prev = g_cache;
+  }
+  const bool reuse = g_reuse.load(std::memory_order_relaxed) && prev.root == root && prev.snapshot;
+  if (reuse && prev.smb == smb && prev.passwd == passwd && prev.group == group) return prev.snapshot;
 
   Cached next;
   next.root = root;
   next.smb = smb;
   next.passwd = passwd;
   next.group = group;
-  if (reuse && g_cache.smb == smb) {
-    next.lists = g_cache.lists;
+  if (reuse && prev.smb == smb) {
+    next.lists = prev.lists;
   } else {
     auto text = conf::read_text(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
     // No smb.conf: no share has a list.
     if (!text && smb.exists) return text.status();
     next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text ? *text : std::string()));
   }
-  if (reuse && g_cache.passwd == passwd && g_cache.group == group) {
-    next.tables = g_cache.tables;
+  if (reuse && prev.passwd == passwd && prev.group == group) {
+    next.tables = prev.tables;
   } else if (auto tables = AccountTables::load(frame::host_path(paths::kPasswd), frame::host_path(paths::kGroup))) {
     next.tables = std::move(*tables);
   } else if (!system) {
@@ -278,8 +286,10 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   snapshot->accounts_ = next.accounts;
   snapshot->memoize_ = !system;
   next.snapshot = std::move(snapshot);
+  std::shared_ptr<const AccessSnapshot> out = next.snapshot;
+  std::lock_guard<std::mutex> hold(g_cache_mutex);
   g_cache = std::move(next);
-  return g_cache.snapshot;
+  return out;
 }
 
 void set_access_reuse(bool reuse) { g_reuse.store(reuse, std::memory_order_relaxed); }

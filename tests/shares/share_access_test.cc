@@ -1,14 +1,19 @@
+#include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/ids.h"
@@ -326,6 +331,31 @@ TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
     EXPECT_EQ(with_files.entry_gid(name), expected) << name;
     EXPECT_EQ(without_files.entry_gid(name), expected) << name;
   }
+}
+
+// A thread that holds smb.conf's lock must get its answer while another
+// thread's lookup waits for that lock: the lookup's cache is not held
+// across the read of the file.
+TEST_F(ShareAccess, LookupOfTheLockHolderDoesNotWaitOnAnotherLookup) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);  // a deadlock ends the child with SIGALRM
+    const int handle = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
+    if (handle <= 0) ::_exit(2);
+    // The other thread finds the cache stale (first call) and waits for the lock.
+    std::thread other([] { (void)Get_NAS_User_Security_For_Share("alice", "media"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int level = Get_NAS_User_Security_For_Share("alice", "media");
+    (void)Ini_Conf_Unlock_File(handle);
+    other.join();
+    ::_exit(level == 2 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) + " (deadlock)"
+                              : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace
