@@ -23,7 +23,10 @@
  *   form), writers the exclusive lock across their read-modify-write. The
  *   lock is on "<real file>.lckfile", shared with every other writer of the
  *   file; a lock the calling thread already holds on the file (from
- *   Ini_Conf_Write_Lock_File, say) is counted, not taken again.
+ *   Ini_Conf_Write_Lock_File, say) is counted, not taken again. A lock is
+ *   an flock(2) on a close-on-exec descriptor, so a child forked while it
+ *   is held shares it until the child runs a program or exits: a child
+ *   that does neither must not use the library's files in between.
  * - Names match exactly until Conf_Case_Sensitive(0) makes ASCII letters
  *   match regardless of case, for every later call of this process.
  * - Output buffers: `buf` of capacity `size` bytes receives at most

@@ -99,6 +99,8 @@ KELVIX_API int SYS_Get_One_String(const char *file, int field_no, char sep, cons
  * a shared one converts it (another writer may get in between).
  * Returns 1 when the lock is held; 0 when it is not (null or empty path,
  * a mode other than 0 or 2, a lock file that cannot be created or locked).
+ * As with any flock(), a child forked while the lock is held shares it until
+ * the child runs a program or exits (the descriptor is close-on-exec).
  */
 KELVIX_API int NAS_File_Lock(const char *path, int mode);
 
