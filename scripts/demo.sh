@@ -11,7 +11,6 @@ root=$(mktemp -d /tmp/kelvix-demo-XXXXXX)
 step() { printf '\n$ kelvix-nas %s\n' "$*"; "$cli" "$@"; }
 
 step version
-rmdir "$root"
 step sandbox init "$root"
 echo
 echo "The sandbox appliance root $root holds:"

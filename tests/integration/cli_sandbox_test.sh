@@ -16,6 +16,12 @@ mkdir "$work/cwd"
 if (cd "$work/cwd" && "$cli" sandbox init "" 2> "$work/err.txt"); then fail "init of an empty name succeeded"; fi
 grep -q 'NAS_ERR_BAD_ARG (-2)' "$work/err.txt" || fail "empty name did not give NAS_ERR_BAD_ARG: $(cat "$work/err.txt")"
 expect_eq "current folder after init of an empty name" "" "$(ls -A "$work/cwd")"
+# An empty folder that others may write in is refused: another user could
+# swap one of its folders for a link while it is laid out.
+mkdir "$work/open" && chmod 0777 "$work/open"
+if "$cli" sandbox init "$work/open" 2> "$work/err.txt"; then fail "init of a folder open to all succeeded"; fi
+grep -q 'NAS_ERR_EXISTS (-8)' "$work/err.txt" || fail "open folder did not give NAS_ERR_EXISTS: $(cat "$work/err.txt")"
+expect_eq "open folder after the refused init" "" "$(ls -A "$work/open")"
 
 # run: the status word, and the output captured.
 expect_eq "run status" '{"program":"/bin/sh","status":768,"stdout":"hi\n","stderr":""}' \

@@ -33,9 +33,10 @@ inline constexpr char kToolLog[] = "/var/log/kelvix_nas/tools.log";
 const std::vector<std::string> &domain_users();
 const std::vector<std::string> &domain_groups();
 
-// Lays out the appliance root in `dir`, which must be absent or empty.
-// NAS_ERR_EXISTS when it holds anything, NAS_ERR_FAIL when a file cannot be
-// written.
+// Lays out the appliance root in `dir`, which must be absent, or an empty
+// folder of this user that nobody else may write in. NAS_ERR_EXISTS when
+// it holds anything or is not such a folder, NAS_ERR_FAIL when a file
+// cannot be written.
 Status lay_out(const std::string &dir);
 
 // Writes `content` to the file at `logical` under `root`, creating folders.
