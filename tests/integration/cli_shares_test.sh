@@ -35,8 +35,13 @@ expect_eq "flash save" "$(printf '/etc/init.d/init_disk.sh\tupdate_flash_config'
 testparm -s --suppress-prompt "$root/etc/config/smb.conf" > /dev/null 2> "$work/testparm.txt" ||
   fail "testparm refused the written file: $(cat "$work/testparm.txt")"
 
-# A missing smb.conf lists nothing and cannot be reset.
-rm "$root/etc/config/smb.conf"
-expect_eq "no smb.conf" '{"shares":[]}' "$("$cli" --root "$root" --json share list)"
+# Without a readable smb.conf the listing fails, as share names does; the
+# reset has no record to change.
+mv "$root/etc/config/smb.conf" "$work/smb.conf.saved"
+mkdir "$root/etc/config/smb.conf"
+if "$cli" --root "$root" share list 2> "$work/err.txt"; then fail "share list of an unreadable smb.conf succeeded"; fi
+grep -q 'NAS_ERR_OPEN (-3)' "$work/err.txt" || fail "unreadable smb.conf did not give NAS_ERR_OPEN: $(cat "$work/err.txt")"
+rmdir "$root/etc/config/smb.conf"
+if "$cli" --root "$root" share list 2> "$work/err.txt"; then fail "share list without smb.conf succeeded"; fi
 expect_eq "reset without smb.conf" '{"reset":true}' "$("$cli" --root "$root" --json share reset-users)"
 finish

@@ -38,7 +38,9 @@ bool flag_value(const std::string &word, const char *const names[], const int va
 // share create NAME PATH [options]: one creation record from the options.
 int cmd_share_create(const Invocation &in, Json &reply) {
   NAS_SHARE_CREATE_INFO info{};
-  if (!fill(info.name, in.args[0]) || !fill(info.path, in.args[1])) return NAS_ERR_BAD_ARG;
+  // A name longer than its field is one the library calls too long.
+  if (!fill(info.name, in.args[0])) return NAS_ERR_ILLEGAL_NAME;
+  if (!fill(info.path, in.args[1])) return NAS_ERR_BAD_ARG;
   std::vector<std::string> reads, writes;
   info.smb_encrypt_mode = NAS_SMB_ENCRYPT_DISABLED;
   info.mangled_names_mode = 0;

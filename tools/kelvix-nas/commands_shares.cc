@@ -1,5 +1,6 @@
 // share list, share reset-users.
 #include <kelvix/result.h>
+#include <kelvix/share.h>
 #include <kelvix/share_record.h>
 
 #include <memory>
@@ -50,6 +51,12 @@ Json share_json(const SMB_SHARE_RECORD &r) {
 // Every listed share of smb.conf with its lists (none: an empty list).
 int cmd_share_list(const Invocation &, Json &reply) {
   const std::unique_ptr<SMB_SHARE_RECORD, ChainFree> chain(SMB_Get_Share_Info());
+  // No chain is also what an unreadable smb.conf gives: the share count
+  // tells the two apart.
+  if (!chain) {
+    const int count = Get_NAS_Share_List(nullptr, 0);
+    if (count < 0) return count;
+  }
   Json shares = Json::array();
   for (const SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) shares.push(share_json(*r));
   reply.set("shares", std::move(shares));
