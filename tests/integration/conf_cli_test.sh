@@ -43,4 +43,12 @@ conf remove /etc/smb.conf docs comment
 expect_eq "removed field" "" "$(conf get /etc/smb.conf docs comment 2> /dev/null || true)"
 conf remove /etc/smb.conf docs
 expect_eq "removed section" '{"sections":["global"]}' "$("$cli" --root "$root" --json conf sections /etc/smb.conf)"
+
+# JSON output is UTF-8 whatever bytes the file holds: a Latin-1 byte and a
+# cut sequence become U+FFFD, well-formed UTF-8 passes as it is.
+printf '[s]\nk = caf\351 \303\251 \342\202\n' > "$root/etc/config/bytes.conf"
+"$cli" --root "$root" --json conf get /etc/config/bytes.conf s k > "$work/bytes.json"
+expect_eq "JSON of raw bytes" "$(printf '{"value":"caf\\ufffd \303\251 \\ufffd\\ufffd"}')" "$(cat "$work/bytes.json")"
+python3 -c 'import json, sys; json.loads(open(sys.argv[1], encoding="utf-8", errors="strict").read())' "$work/bytes.json" ||
+  fail "conf get --json printed text that is not JSON in UTF-8"
 finish
