@@ -9,16 +9,27 @@
 namespace nas {
 
 // Runs `body` and returns its int result; an exhausted allocation gives
-// `no_memory` (NAS_ERR_NO_MEMORY unless the interface says otherwise) and
-// any other exception NAS_ERR_FAIL.
+// NAS_ERR_NO_MEMORY and any other exception NAS_ERR_FAIL.
 template <class Body>
-int guarded(Body &&body, int no_memory = NAS_ERR_NO_MEMORY) noexcept {
+int guarded(Body &&body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc &) {
-    return no_memory;
+    return NAS_ERR_NO_MEMORY;
   } catch (...) {
     return NAS_ERR_FAIL;
+  }
+}
+
+// For an interface that has one answer for every failure (a test's 0, the
+// caller's default, the -1 of an outside library): any exception gives
+// `fallback`, so that no code outside the documented answers comes back.
+template <class Body>
+int guarded(Body &&body, int fallback) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return fallback;
   }
 }
 
