@@ -1,5 +1,6 @@
 #include "frame/volume_files.h"
 
+#include <algorithm>
 #include <map>
 
 #include "frame/conf_file.h"
@@ -15,11 +16,9 @@ namespace {
 using conf::Case;
 using conf::Entry;
 
-// The text of `file` read through the configuration service (under its
-// shared lock); nothing when the file does not exist. A missing file is
-// told apart first so that asking for it leaves no lock file behind.
-
-int number_or_zero(std::string_view text) { return conf::parse_integer(text).value_or(0); }
+// A stored number, 0 when it is missing, not a number or negative: a
+// negative type would read as an error code to the callers.
+int number_or_zero(std::string_view text) { return std::max(0, conf::parse_integer(text).value_or(0)); }
 
 bool usable_mapping(std::string_view name) { return is_plain_name(name) && name.size() <= kMaxMappingName; }
 

@@ -15,7 +15,8 @@
  *       status = Ready              its status text
  *   A section whose mappingName is missing, longer than 127 bytes, ".",
  *   ".." or holds "/" is not a volume (its mount point would lie outside
- *   /share). A missing or non-numeric driveNo or fsType reads as 0.
+ *   /share). A missing, non-numeric or negative driveNo or fsType
+ *   reads as 0.
  * - The mount point of a volume is "/share/" followed by its mapping name.
  *   The volume is mounted when the root's /proc/mounts has an entry for
  *   exactly that mount point.

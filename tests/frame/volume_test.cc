@@ -483,6 +483,14 @@ TEST_F(Volumes, OneVolumeRecord) {
   EXPECT_EQ(Get_One_Volume_Conf(1, nullptr), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Get_One_Volume_Conf_Ex(4, &ex), NAS_ERR_NOT_EXIST);
   EXPECT_EQ(Get_One_Volume_Conf_Ex(1, nullptr), NAS_ERR_BAD_ARG);
+
+  // A negative type is read as 0: as it stood it would be taken for an
+  // error code.
+  write("/etc/volume.conf", "[VOL_1]\nmappingName = DATA1\ndriveNo = -2\nfsType = -6\n");
+  EXPECT_EQ(Volume_Get_FS_Type(1), 0) << "negative fsType";
+  ASSERT_EQ(Get_One_Volume_Conf(1, &conf), NAS_OK);
+  EXPECT_EQ(conf.fs_type, 0) << "negative fsType";
+  EXPECT_EQ(conf.drive_no, 0) << "negative driveNo";
 }
 
 TEST_F(Volumes, LongTextsAreCutButLongMappingNamesAreNoVolume) {
