@@ -54,11 +54,12 @@ KELVIX_BEGIN_DECLS
  * in order (letters w, r and i only). The file is written (smb.conf lock,
  * atomic rewrite) only when at least one entry applied; then the FTP
  * service is told. Returns 0 (also for an unknown share, which changes
- * nothing); -1 when smb.conf holds no share at all (a message
- * "Set_Share_Privilege: no smb share information" on stderr);
- * NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a positive
- * count; else the negative code of smb_write_info when smb.conf could not
- * be read or written whole (nothing written then).
+ * nothing); -1 when smb.conf holds no share at all, is missing or cannot
+ * be read (a message "Set_Share_Privilege: no smb share information" on
+ * stderr); NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a
+ * positive count; NAS_ERR_NO_MEMORY (-10) when smb.conf cannot be read
+ * whole for lack of memory; else the negative code of smb_write_info when
+ * the rewrite fails (nothing written then).
  */
 KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
 
