@@ -4,6 +4,12 @@
 . "$(dirname "$0")/lib.sh"
 
 "$cli" sandbox init "$root" > /dev/null
+# A name too long for its field gets the library's code for a long name.
+before=$(cat "$root/etc/config/smb.conf")
+long=$(printf 'a%.0s' $(seq 70))
+if "$cli" --root "$root" share create "$long" /share/CACHEDEV1_DATA/long 2> "$work/err.txt"; then fail "a 70-character name was created"; fi
+grep -q 'NAS_ERR_ILLEGAL_NAME (-24)' "$work/err.txt" || fail "long name: $(cat "$work/err.txt")"
+expect_eq "smb.conf after the long name" "$before" "$(cat "$root/etc/config/smb.conf")"
 cat >> "$root/etc/config/smb.conf" <<'CONF'
 [docs]
 comment = Docs
