@@ -1,6 +1,9 @@
 #include "shares/smb_conf_syntax.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace nas::shares {
@@ -175,6 +178,24 @@ std::string_view list_value(std::string_view trimmed_line) {
   return trim_blanks(trimmed_line.substr(eq + 1));
 }
 
+namespace {
+
+// The offset of the first double quote in the eight bytes at `p`, or 8.
+unsigned quote_in_word(const char *p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const std::uint64_t x = w ^ 0x2222222222222222ull;  // a quote becomes a zero byte
+  // The lowest zero byte of x sets the top bit of its byte here (higher
+  // bytes may be set falsely by the borrow, the lowest never is).
+  const std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+  if (zero == 0) return 8;
+  return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(zero)
+                                                                          : std::countl_zero(zero)) /
+         8;
+}
+
+}  // namespace
+
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {
   const char *p = rest.data();
   const char *const end = p + rest.size();
@@ -184,24 +205,36 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
     rest = {};
     return -1;
   }
-  // Scanning and copying in one pass: entries are short, and the copy
-  // goes straight into the node.
-  std::size_t len = 0;
-  const std::size_t room = cap - 1;
-  bool quoted = false;
-  for (; p < end; ++p) {
-    const std::uint8_t c = cls(*p);
-    if (c == 2) {
-      quoted = !quoted;
-    } else if (c == 0 || quoted) {
-      if (len < room) out[len++] = *p;
-    } else {
+  // Scanning and copying in one pass, straight into the node: runs outside
+  // quotes byte by byte up to a separator or a quote, runs inside quotes
+  // (most entries are quoted names) eight bytes at a time up to the
+  // closing quote while both the text and the room allow.
+  char *o = out;
+  char *const limit = out + (cap - 1);
+  for (;;) {
+    for (; p < end && cls(*p) == 0; ++p)
+      if (o < limit) *o++ = *p;
+    if (p == end || *p != '"') break;
+    ++p;
+    for (;;) {
+      if (end - p >= 8 && limit - o >= 8) {
+        const unsigned n = quote_in_word(p);
+        std::memcpy(o, p, 8);  // the bytes past a quote are overwritten or cut off by the terminator
+        o += n;
+        p += n;
+        if (n < 8) break;
+        continue;
+      }
+      for (; p < end && *p != '"'; ++p)
+        if (o < limit) *o++ = *p;
       break;
     }
+    if (p == end) break;
+    ++p;  // the closing quote
   }
-  out[len] = '\0';
+  *o = '\0';
   rest = std::string_view(p, static_cast<std::size_t>(end - p));
-  return static_cast<std::ptrdiff_t>(len);
+  return static_cast<std::ptrdiff_t>(o - out);
 }
 
 }  // namespace nas::shares

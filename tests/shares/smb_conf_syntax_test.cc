@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,54 @@ TEST(SmbConfSyntax, WriterFilterPassesEveryLineTheWriterReplacesOrFollows) {
   for (const char *text : {"path = /a", "browsable = yes", "oplocks = no", "ftp write only = no", "savekey = 1",
                            "shadow:format = x", "; read list = a", "# [x]", "", " \t\n"})
     EXPECT_FALSE(nas::shares::may_be_header_comment_or_list(text)) << text;
+}
+
+// The list rule written plainly: entries end at ",", ";", a blank, CR or
+// LF outside double quotes; every double quote goes; an entry is cut to
+// cap - 1 bytes.
+std::vector<std::string> split_plainly(std::string_view text, std::size_t cap) {
+  std::vector<std::string> entries;
+  std::string entry;
+  bool in_entry = false, quoted = false;
+  for (char c : text) {
+    const bool separator = !quoted && std::string_view(",; \t\r\n").find(c) != std::string_view::npos;
+    if (separator) {
+      if (in_entry) entries.push_back(entry);
+      entry.clear();
+      in_entry = false;
+      continue;
+    }
+    in_entry = true;
+    if (c == '"') quoted = !quoted;
+    else if (entry.size() < cap - 1) entry.push_back(c);
+  }
+  if (in_entry) entries.push_back(entry);
+  return entries;
+}
+
+// The splitter's fast paths (quoted runs taken eight bytes at a time, cut
+// at the capacity) against the plain rule, on random lists of short and
+// long, quoted, half-quoted and unquoted entries.
+TEST(SmbConfSyntax, ListEntriesFollowThePlainRule) {
+  std::mt19937 rng(20261231);
+  const std::string_view pieces[] = {"a", "bc", "user0001", "\"", ",", ", ", ";", " ", "\t", "\r\n", "@",
+                                     "\"quoted name\"", "\"x,y\"", "abcdefghijklmnopqrstuvwxyz"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 24);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+    for (std::size_t cap : {std::size_t{1}, std::size_t{2}, std::size_t{8}, std::size_t{9}, std::size_t{17},
+                            std::size_t{264}}) {
+      std::vector<std::string> ours;
+      std::vector<char> out(cap);
+      std::string_view rest = text;
+      for (std::ptrdiff_t len; (len = nas::shares::next_list_entry(rest, out.data(), cap)) >= 0;) {
+        ASSERT_EQ(static_cast<std::size_t>(len), std::strlen(out.data())) << text << " cap " << cap;
+        ours.emplace_back(out.data());
+      }
+      ASSERT_EQ(ours, split_plainly(text, cap)) << "[" << text << "] cap " << cap;
+    }
+  }
 }
 
 }  // namespace
