@@ -30,8 +30,7 @@ namespace {
 std::string with_canonical_folder(const std::string &path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return path;
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir_name(path).c_str(), nullptr), &std::free);
   if (!real) return path;
   std::string out(real.get());
   if (out.back() != '/') out.push_back('/');

@@ -228,7 +228,6 @@ struct Cached {
   FileStamp smb, passwd, group;
   std::shared_ptr<const ShareListTable> lists;
   std::shared_ptr<const AccountTables> tables;  // the root's account files
-  std::shared_ptr<const AccountLookup> accounts;
   std::shared_ptr<const AccessSnapshot> snapshot;
 };
 
@@ -279,11 +278,10 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   }
   // On the system root the directory's accounts change without any file
   // changing: names the files lack are asked for on every call.
-  if (system) next.accounts = std::make_shared<const SystemAccounts>(next.tables);
-  else next.accounts = next.tables;
   auto snapshot = std::make_shared<AccessSnapshot>();
   snapshot->lists_ = next.lists;
-  snapshot->accounts_ = next.accounts;
+  if (system) snapshot->accounts_ = std::make_shared<const SystemAccounts>(next.tables);
+  else snapshot->accounts_ = next.tables;
   snapshot->memoize_ = !system;
   next.snapshot = std::move(snapshot);
   std::shared_ptr<const AccessSnapshot> out = next.snapshot;

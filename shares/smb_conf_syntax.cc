@@ -184,14 +184,14 @@ namespace {
 unsigned quote_in_word(const char *p) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
+  // The first byte in memory as the least significant one, on any machine.
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   const std::uint64_t x = w ^ 0x2222222222222222ull;  // a quote becomes a zero byte
   // The lowest zero byte of x sets the top bit of its byte here (higher
   // bytes may be set falsely by the borrow, the lowest never is).
   const std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
   if (zero == 0) return 8;
-  return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(zero)
-                                                                          : std::countl_zero(zero)) /
-         8;
+  return static_cast<unsigned>(std::countr_zero(zero)) / 8;
 }
 
 }  // namespace
