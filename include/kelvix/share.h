@@ -91,7 +91,8 @@ KELVIX_API int Is_Reserved_Share(const char *name);
  * /etc/config/vpkg_vol.conf). The name is trimmed first (leading and
  * trailing blanks go, runs of blanks become one). The whole section is
  * written in one atomic rewrite of smb.conf under its lock: no reader ever
- * sees part of it, and nothing is written when a step fails.
+ * sees part of it, and nothing is written when a step before that rewrite
+ * fails.
  * Returns 0, or
  *   NAS_ERR_BAD_ARG (-2)       null info; a text field other than the
  *                              name without its terminator; a negative
@@ -108,7 +109,12 @@ KELVIX_API int Is_Reserved_Share(const char *name);
  *                              or a section of that name exists (no case)
  *   NAS_ERR_NOT_EXIST (-6)     the folder is missing and so is its parent
  *   NAS_ERR_OPEN (-3)          smb.conf cannot be read or locked
- *   NAS_ERR_FAIL (-1)          a file or the folder cannot be written
+ *   NAS_ERR_FAIL (-1)          a file or the folder cannot be written;
+ *                              also when only the flush of smb.conf's
+ *                              folder failed after the new file was in
+ *                              place: the share is then kept whole (its
+ *                              section, folder and entry) and the services
+ *                              are told
  *   NAS_ERR_NO_MEMORY (-10)
  */
 KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
@@ -121,7 +127,8 @@ KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
  * Returns 0, NAS_ERR_EMPTY_NAME (-25) for a null or empty name,
  * NAS_ERR_NOT_EXIST (-6) when no share has that name, NAS_ERR_OPEN (-3)
  * when smb.conf cannot be read or locked, NAS_ERR_FAIL (-1) when it cannot
- * be written.
+ * be written (also when only the flush of its folder failed after the new
+ * file was in place: the removal then goes on to its end).
  */
 KELVIX_API int Remove_NAS_Share(const char *name);
 

@@ -51,11 +51,12 @@ Json share_json(const SMB_SHARE_RECORD &r) {
 // Every listed share of smb.conf with its lists (none: an empty list).
 int cmd_share_list(const Invocation &, Json &reply) {
   const std::unique_ptr<SMB_SHARE_RECORD, ChainFree> chain(SMB_Get_Share_Info());
-  // No chain is also what an unreadable smb.conf gives: the share count
-  // tells the two apart.
+  // No chain is also what an unreadable smb.conf, or memory running out
+  // before the first record, gives: the share count tells them apart.
   if (!chain) {
     const int count = Get_NAS_Share_List(nullptr, 0);
     if (count < 0) return count;
+    if (count > 0) return NAS_ERR_NO_MEMORY;
   }
   Json shares = Json::array();
   for (const SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) shares.push(share_json(*r));
