@@ -30,16 +30,13 @@ Result<std::string> cached_name(const char *cache, std::string_view name, std::s
 Result<std::string> query(const char *option, std::size_t &count) {
   // The output is collected in a temporary file: failing to make it or to
   // read it back is one failure to the caller.
-  const auto not_collected = [](const Status &st) {
-    return st.code() == NAS_ERR_NO_MEMORY ? st : Status(NAS_ERR_OPEN);
-  };
   Result<frame::TempFile> out = frame::TempFile::create(kOutputPrefix);
-  if (!out) return not_collected(out.status());
+  if (!out) return failure_as(out.status(), NAS_ERR_OPEN);
   frame::RunOptions options;
   options.stdout_file = out->logical();
   if (frame::run_tool(paths::kWbinfo, {option}, options) != 0) return Status(NAS_ERR_FAIL);
   Result<std::string> text = out->read_all();
-  if (!text) return not_collected(text.status());
+  if (!text) return failure_as(text.status(), NAS_ERR_OPEN);
   return frame::name_list_from_output(*text, count);
 }
 
@@ -50,12 +47,6 @@ Status make_cache_dir() {
   if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return status_from_errno(errno, NAS_ERR_FAIL);
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return status_from_errno(errno, NAS_ERR_FAIL);
   return Status::ok();
-}
-
-// A cache that cannot be written is one failure to the caller, whatever the
-// step; only a lack of memory keeps its own code.
-Status cache_write_failure(Status st) {
-  return Status(st.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
 }
 
 // Both new contents are complete on disk before either file is renamed, so
@@ -96,7 +87,9 @@ Result<DomainNameCounts> refresh_domain_names() {
   Result<std::string> groups = query("-g", counts.groups);
   if (!groups) return groups.status();
   Status st = replace_caches(*users, *groups);
-  if (!st.is_ok()) return cache_write_failure(st);
+  // A cache that cannot be written is one failure to the caller, whatever
+  // the step.
+  if (!st.is_ok()) return failure_as(st, NAS_ERR_FAIL);
   return counts;
 }
 

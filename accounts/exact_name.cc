@@ -47,7 +47,7 @@ Result<std::string> directory_name(const Kind &kind, std::string_view name, bool
     if (std::optional<std::string> found = ldap_name(kind, name)) return std::move(*found);
   }
   Result<std::string> found = kind.domain(name);
-  if (!found) return Status(found.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_NO_USER);
+  if (!found) return failure_as(found.status(), NAS_ERR_NO_USER);
   return found;
 }
 

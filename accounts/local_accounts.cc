@@ -21,7 +21,7 @@ bool name_matches(std::string_view stored, std::string_view name, NameMatch matc
 // their writers, so they are read without the configuration lock.
 Result<std::string> read_whole(const char *logical) {
   auto text = frame::read_whole_file(frame::host_path(logical));
-  if (!text) return Status(text.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
+  if (!text) return failure_as(text.status(), NAS_ERR_FAIL);
   if (!*text) return Status(NAS_ERR_FAIL);  // missing
   return std::move(**text);
 }

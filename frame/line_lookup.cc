@@ -8,7 +8,7 @@ namespace nas::frame {
 Result<std::optional<std::string>> find_line_by_field(const std::string &host_path, std::size_t n, char sep,
                                                       std::string_view key) {
   auto reader = LineReader::open(host_path);
-  if (!reader) return Status(reader.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_OPEN);
+  if (!reader) return failure_as(reader.status(), NAS_ERR_OPEN);
   for (std::string_view line; reader->next(line);) {
     const auto field = field_at(line, n, sep);
     if (field && *field == key) return std::optional<std::string>(std::string(line));

@@ -46,7 +46,7 @@ Result<std::vector<MountEntry>> read_mount_table() {
   auto reader = LineReader::open(host_path(paths::kProcMounts));
   if (!reader) {
     if (reader.code() == NAS_ERR_NOT_EXIST) return table;
-    return Status(reader.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
+    return failure_as(reader.status(), NAS_ERR_FAIL);
   }
   for (std::string_view line; reader->next(line);) {
     const std::string_view device = next_word(line);

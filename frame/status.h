@@ -30,6 +30,12 @@ inline Status status_from_errno(int err, int step_code) {
   return Status(err == ENOMEM ? NAS_ERR_NO_MEMORY : step_code);
 }
 
+// A step's failure reported as `code`, except that an exhausted allocation
+// stays NAS_ERR_NO_MEMORY; success passes through.
+inline Status failure_as(const Status &st, int code) {
+  return st.is_ok() || st.code() == NAS_ERR_NO_MEMORY ? st : Status(code);
+}
+
 template <class T>
 class [[nodiscard]] Result {
  public:

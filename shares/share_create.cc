@@ -51,12 +51,6 @@ std::string mangled_names_value(int mode) {
   return Get_Samba_global_mangled_names() == 1 ? "yes" : "no";
 }
 
-// Once smb.conf has been locked and read, any failure is one of writing
-// the files: NAS_ERR_FAIL, short of memory.
-Status write_failure(const Status &st) {
-  return st || st.code() == NAS_ERR_NO_MEMORY ? st : Status(NAS_ERR_FAIL);
-}
-
 // Writes the pieces, in order, over the file whose lock `lock` holds.
 // NAS_ERR_FAIL (or NAS_ERR_NO_MEMORY) when it cannot; `replaced` (when
 // given) then says whether the new text is in place all the same, only its
@@ -65,9 +59,9 @@ Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::st
                       frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow,
                       bool *replaced = nullptr) {
   auto out = frame::AtomicFile::begin(lock.real_path());
-  if (!out) return write_failure(out.status());
-  for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(write_failure(out->write(piece)));
-  const Status st = write_failure(out->commit(folder_sync));
+  if (!out) return failure_as(out.status(), NAS_ERR_FAIL);
+  for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(failure_as(out->write(piece), NAS_ERR_FAIL));
+  const Status st = failure_as(out->commit(folder_sync), NAS_ERR_FAIL);
   if (replaced != nullptr) *replaced = out->replaced();
   return st;
 }
@@ -196,7 +190,9 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (st) st = out->write(*section);
   if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
   if (st) st = out->commit();
-  st = write_failure(st);
+  // Once smb.conf has been locked and read, any failure is one of writing
+  // the files.
+  st = failure_as(st, NAS_ERR_FAIL);
   // When only the folder fsync failed the share is in smb.conf: it is kept
   // whole (and the failure reported), not taken apart under its readers.
   if (!st && !(out && out->replaced())) {
