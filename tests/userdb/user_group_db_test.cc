@@ -173,17 +173,7 @@ TEST_F(UserGroupDbTest, InitWithAnUnreadableAccountFilePublishesNothing) {
 
 TEST_F(UserGroupDbTest, ConcurrentInitsMakeOneDatabase) {
   constexpr int kProcesses = 8;
-  std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(Init_User_Group_DB() == NAS_OK ? 0 : 1);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (int code : run_together(kProcesses, [](int) { return Init_User_Group_DB(); })) EXPECT_EQ(code, NAS_OK);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE_VERSION"), (Rows{{"1"}}));
   EXPECT_EQ(rows("SELECT group_concat(FN) FROM USER_INFO"), (Rows{{"admin,alice,bob,carol"}}));
 }
