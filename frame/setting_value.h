@@ -1,8 +1,7 @@
 // The text of one setting: its value in a file read without the file's
 // lock, and its integer and switch forms. Nothing here keeps state, so the
-// platform stand-ins, which link their own copy of these sources, can use
-// it: a lock taken through their copy would not see the locks the calling
-// thread holds through the main library, and would wait on them.
+// platform stand-ins can use it; the configuration service with its locks
+// is not linked into the platform library.
 #pragma once
 
 #include <optional>
