@@ -21,7 +21,7 @@ int SM_TRACE(int level, const char *fmt, ...) {
       },
       -1);
   va_end(ap);
-  return rc < 0 ? -1 : 0;
+  return rc;
 }
 
 }  // extern "C"

@@ -91,10 +91,8 @@ int NAS_File_Lock(const char *path, int mode) {
   if (mode != NAS_FILE_LOCK_SHARED && mode != NAS_FILE_LOCK_EXCLUSIVE) return 0;
   const nas::frame::LockMode lock_mode =
       mode == NAS_FILE_LOCK_EXCLUSIVE ? nas::frame::LockMode::kExclusive : nas::frame::LockMode::kShared;
-  // Any failure, an exception included, must read as "not held".
-  const int rc = guarded(
-      [&] { return nas::frame::hold_lock(nas::frame::host_path(path), lock_mode).is_ok() ? 1 : 0; }, 0);
-  return rc == 1 ? 1 : 0;
+  // Any failure, an exception included, reads as "not held".
+  return guarded([&] { return nas::frame::hold_lock(nas::frame::host_path(path), lock_mode).is_ok() ? 1 : 0; }, 0);
 }
 
 int NAS_File_Unlock(const char *path) {
