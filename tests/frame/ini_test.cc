@@ -33,7 +33,7 @@ TEST(IniRead, FindsFieldsAsTheGrammarSays) {
     const char *section;
     const char *key;
     Case mode;
-    const char *expected;  // nullptr: absent
+    const char *expected;
   } rows[] = {
       {"key before any section", "", "top", Case::kSensitive, "level"},
       {"indented key", "global", "workgroup", Case::kSensitive, "WORKGROUP"},
@@ -73,22 +73,21 @@ TEST(IniRead, HeadersAreTheLinesThatBeginWithABracket) {
   struct Row {
     const char *name;
     const char *section;
-    const char *expected;  // nullptr: absent
+    const char *expected;
   } rows[] = {
       {"header at the very start", "first", "in first"},
       {"indented header after lines with [ inside", "target", "found"},
       {"a value with [ after the section", "after", "[target]"},
-      {"a comment with [ is no header", "; [target]", nullptr},
   };
   for (const Row &r : rows) {
-    const auto v = nas::conf::find_value(text, r.section, "k", Case::kSensitive);
-    if (r.expected == nullptr) {
-      EXPECT_FALSE(v.has_value()) << r.name;
-    } else {
-      EXPECT_EQ(v.value_or("(absent)"), r.expected) << r.name;
-    }
+    EXPECT_EQ(nas::conf::find_value(text, r.section, "k", Case::kSensitive).value_or("(absent)"), r.expected)
+        << r.name;
   }
   EXPECT_TRUE(nas::conf::has_section(text, "target", Case::kSensitive));
+  const std::string commented = "[a]\nk = 1\n; [commented]\nk = under a comment\n";
+  EXPECT_FALSE(nas::conf::find_value(commented, "commented", "k", Case::kSensitive).has_value())
+      << "a comment with [ is no header";
+  EXPECT_FALSE(nas::conf::has_section(commented, "commented", Case::kSensitive)) << "a comment with [ is no header";
   EXPECT_FALSE(nas::conf::has_section(text, "%Y", Case::kSensitive)) << "a [ inside a value";
   EXPECT_EQ(nas::conf::section_names(text, Case::kSensitive),
             (std::vector<std::string>{"first", "other", "target", "after"}));

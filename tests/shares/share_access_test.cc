@@ -312,24 +312,28 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
 
 // The system root's lookup resolves list entries from the account files it
 // parsed once and asks the account service only for names they lack: both
-// ways give the IDs the account service gives.
+// ways give the sandbox's IDs, and the same answer for a name in another case.
 TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
   auto tables = nas::shares::AccountTables::load(nas::frame::host_path(nas::paths::kPasswd),
                                                  nas::frame::host_path(nas::paths::kGroup));
   ASSERT_TRUE(tables);
   const nas::shares::SystemAccounts with_files(std::move(*tables));
   const nas::shares::SystemAccounts without_files(nullptr);
-  for (const char *name : {"alice", "BOB", "carol", "nosuch"}) {
-    const auto id = nas::accounts::system_user_id(name);
-    const std::optional<uid_t> expected = id ? std::optional<uid_t>(static_cast<uid_t>(*id)) : std::nullopt;
-    EXPECT_EQ(with_files.entry_uid(name), expected) << name;
-    EXPECT_EQ(without_files.entry_uid(name), expected) << name;
+  const struct {
+    const char *name;
+    std::optional<uid_t> uid;
+  } users[] = {{"alice", 500}, {"BOB", 501}, {"carol", 502}, {"nosuch", std::nullopt}};
+  for (const auto &u : users) {
+    EXPECT_EQ(with_files.entry_uid(u.name), u.uid) << u.name;
+    EXPECT_EQ(without_files.entry_uid(u.name), u.uid) << u.name;
   }
-  for (const char *name : {"staff", "everyone", "nosuch"}) {
-    const auto id = nas::accounts::system_group_id(name);
-    const std::optional<gid_t> expected = id ? std::optional<gid_t>(static_cast<gid_t>(*id)) : std::nullopt;
-    EXPECT_EQ(with_files.entry_gid(name), expected) << name;
-    EXPECT_EQ(without_files.entry_gid(name), expected) << name;
+  const struct {
+    const char *name;
+    std::optional<gid_t> gid;
+  } groups[] = {{"staff", 101}, {"everyone", 100}, {"nosuch", std::nullopt}};
+  for (const auto &g : groups) {
+    EXPECT_EQ(with_files.entry_gid(g.name), g.gid) << g.name;
+    EXPECT_EQ(without_files.entry_gid(g.name), g.gid) << g.name;
   }
 }
 
