@@ -1,10 +1,11 @@
 #include "shares/smb_conf_syntax.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#include "shares/word_scan.h"
 
 namespace nas::shares {
 
@@ -178,24 +179,6 @@ std::string_view list_value(std::string_view trimmed_line) {
   return trim_blanks(trimmed_line.substr(eq + 1));
 }
 
-namespace {
-
-// The offset of the first double quote in the eight bytes at `p`, or 8.
-unsigned quote_in_word(const char *p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  // The first byte in memory as the least significant one, on any machine.
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  const std::uint64_t x = w ^ 0x2222222222222222ull;  // a quote becomes a zero byte
-  // The lowest zero byte of x sets the top bit of its byte here (higher
-  // bytes may be set falsely by the borrow, the lowest never is).
-  const std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-  if (zero == 0) return 8;
-  return static_cast<unsigned>(std::countr_zero(zero)) / 8;
-}
-
-}  // namespace
-
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {
   const char *p = rest.data();
   const char *const end = p + rest.size();
@@ -218,7 +201,7 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
     ++p;
     for (;;) {
       if (end - p >= 8 && limit - o >= 8) {
-        const unsigned n = quote_in_word(p);
+        const unsigned n = first_stop_in_word<'"'>(p);
         std::memcpy(o, p, 8);  // the bytes past a quote are overwritten or cut off by the terminator
         o += n;
         p += n;

@@ -9,6 +9,7 @@
 #include "frame/buffer.h"
 #include "shares/share_memory.h"
 #include "shares/share_name.h"
+#include "shares/word_scan.h"
 
 namespace nas::shares {
 
@@ -106,10 +107,13 @@ void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_v
 
 Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
   const std::size_t start = out.size();
-  // Entries are copied through a local buffer in one pass each: a list may
-  // hold thousands of short entries, and a string operation per piece
-  // would cost more than the copying.
-  constexpr std::size_t kMostPerEntry = sizeof(SMB_USER_NODE::name) + 4;  // ,@"..."
+  // Entries are copied through a local buffer in one pass each, eight
+  // bytes at a time: a list may hold thousands of short entries, and a
+  // string operation per piece would cost more than the copying. Each
+  // word is stored whole, so an entry needs eight bytes of room beyond
+  // its widest form ,@"...".
+  constexpr std::size_t kName = sizeof(SMB_USER_NODE::name);
+  constexpr std::size_t kMostPerEntry = kName + 4 + 8;
   char buf[16384];
   std::size_t used = 0;
   bool first = true;
@@ -136,8 +140,17 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
       i = 1;
     }
     d[w++] = '"';
-    for (; i < sizeof node->name && kEntryStop[static_cast<unsigned char>(text[i])] == 0; ++i) d[w++] = text[i];
-    if (i < sizeof node->name && text[i] != '\0') {
+    for (; i + 8 <= kName; i += 8) {
+      const unsigned n = first_stop_in_word<'\0', '\r', '\n', '"'>(text + i);
+      std::memcpy(d + w, text + i, 8);  // bytes past a stop lie beyond the entry: overwritten or never appended
+      w += n;
+      if (n < 8) {
+        i += n;
+        break;
+      }
+    }
+    for (; i < kName && kEntryStop[static_cast<unsigned char>(text[i])] == 0; ++i) d[w++] = text[i];
+    if (i < kName && text[i] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);
     }

@@ -3,6 +3,10 @@
 // that mix the reader's nodes with added ones.
 #include <kelvix/share_record.h>
 
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,53 @@ TEST(UserList, KeepEntriesContainingTestsSubstrings) {
   ListGuard g{make_list({"alice", "guest", "sysadmin", "@administrators", "Guest", "bob"})};
   nas::shares::keep_entries_containing(&g.list, words);
   EXPECT_EQ(entries(g.list), (Names{"guest", "sysadmin", "@administrators"}));
+}
+
+// The writer's grammar written plainly: entries joined by ",", a group's
+// "@" outside its quotes, empty entries left out, and the whole value
+// refused (nullopt) when an entry holds a CR, LF or double quote.
+std::optional<std::string> list_value_plainly(const std::vector<SMB_USER_NODE> &nodes) {
+  std::string out;
+  for (const SMB_USER_NODE &node : nodes) {
+    const std::string text(node.name, strnlen(node.name, sizeof node.name));
+    if (text.empty()) continue;
+    if (text.find_first_of("\r\n\"") != std::string::npos) return std::nullopt;
+    if (!out.empty()) out += ",";
+    out += text[0] == '@' ? "@\"" + text.substr(1) + "\"" : "\"" + text + "\"";
+  }
+  return out;
+}
+
+// The writer's word-at-a-time copy against the plain grammar, on random
+// lists whose entries run from empty to the node's whole capacity (no
+// terminator), with stops at every offset a word can put them.
+TEST(UserList, ListValuesFollowThePlainGrammar) {
+  std::mt19937 rng(20261231);
+  const char fill[] = "abcdefghijklmnopqrstuvwxyz0123456789 .-_";
+  const char stops[] = {'\r', '\n', '"'};
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<SMB_USER_NODE> nodes(rng() % 6);
+    for (SMB_USER_NODE &node : nodes) {
+      std::memset(node.name, 0, sizeof node.name);
+      const std::size_t len = rng() % 4 == 0 ? sizeof node.name - rng() % 3 : rng() % 20;
+      for (std::size_t i = 0; i < len; ++i) node.name[i] = fill[rng() % (std::size(fill) - 1)];
+      if (len > 0 && rng() % 3 == 0) node.name[0] = '@';
+      if (len > 0 && rng() % 8 == 0) node.name[rng() % len] = stops[rng() % std::size(stops)];
+    }
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+    if (!nodes.empty()) nodes.back().next = nullptr;
+
+    const std::optional<std::string> expected = list_value_plainly(nodes);
+    std::string ours = "read list = ";
+    const nas::Status st = nas::shares::append_list_value(ours, nodes.empty() ? nullptr : nodes.data());
+    if (expected) {
+      ASSERT_TRUE(st.is_ok()) << "round " << round;
+      ASSERT_EQ(ours, "read list = " + *expected) << "round " << round;
+    } else {
+      ASSERT_EQ(st.code(), NAS_ERR_INVALID) << "round " << round;
+      ASSERT_EQ(ours, "read list = ") << "round " << round << ": left as it was";
+    }
+  }
 }
 
 class ChainMemory : public nas::testing::ShareFileTest {};

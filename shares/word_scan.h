@@ -1,0 +1,44 @@
+#ifndef KELVIX_SHARES_WORD_SCAN_H_
+#define KELVIX_SHARES_WORD_SCAN_H_
+
+// Scanning text eight bytes at a time, for the list reader and writer,
+// whose entries are runs of ordinary bytes ended by one of a few stops.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace nas::shares {
+
+namespace word_scan_detail {
+
+// The top bit of each byte of `x` set where that byte is zero. The lowest
+// zero byte is always marked; bytes above it may be marked falsely (the
+// borrow), so only the lowest mark counts.
+constexpr std::uint64_t zero_bytes(std::uint64_t x) {
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+constexpr std::uint64_t every_byte(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }
+
+}  // namespace word_scan_detail
+
+// The offset of the first byte among the eight at `p` that is one of
+// `Stops`, or 8 when none is. All eight bytes must be readable.
+template <char... Stops>
+unsigned first_stop_in_word(const char *p) {
+  using namespace word_scan_detail;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  // The first byte in memory as the least significant one, on any machine.
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // Each stop's lowest mark is a true match, so the lowest mark of them
+  // all is the first stop.
+  const std::uint64_t marks = (zero_bytes(w ^ every_byte(Stops)) | ...);
+  if (marks == 0) return 8;
+  return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+}
+
+}  // namespace nas::shares
+
+#endif  // KELVIX_SHARES_WORD_SCAN_H_
