@@ -65,7 +65,7 @@ bool web_permissions_follow() {
 }  // namespace
 
 int set_share_privilege(std::string_view share, const std::vector<std::string> &entries) {
-  std::optional<bool> had_chain;  // none: the file was not even locked
+  std::optional<bool> had_chain;  // none: the edit never ran (not locked, or no memory to read)
   const Status written = edit_share_chain([&](SMB_SHARE_RECORD *chain) {
     had_chain = chain != nullptr;
     bool applied = false;

@@ -211,6 +211,9 @@ Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit
     auto lock = lock_conf();
     if (!lock) return lock.status();
     auto text = read_locked_conf(*lock);
+    // A file that could not be read for lack of memory is not one without
+    // records: the edit would answer for a file it never saw.
+    if (!text && text.code() == NAS_ERR_NO_MEMORY) return text.status();
     bool complete = true;
     UniqueChain chain(text ? parse_share_chain(*text, &complete) : nullptr);
     // A chain cut short by a lack of memory would write its missing

@@ -42,7 +42,8 @@ Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);
 // same text as replace_share_lists does; then, the lock released, runs the
 // flash-save command, whose status is not reported. The code of the failed
 // step (for a write asked of a missing or unreadable file too), the file
-// then untouched.
+// then untouched; NAS_ERR_NO_MEMORY, `edit` not called, when the file
+// cannot be read or parsed whole for lack of memory.
 Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit);
 
 }  // namespace nas::shares

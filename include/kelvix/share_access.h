@@ -57,9 +57,10 @@ KELVIX_BEGIN_DECLS
  * nothing); -1 when smb.conf holds no share at all, is missing or cannot
  * be read (a message "Set_Share_Privilege: no smb share information" on
  * stderr); NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a
- * positive count; NAS_ERR_NO_MEMORY (-10) when smb.conf cannot be read
- * whole for lack of memory; else the negative code of smb_write_info when
- * the rewrite fails (nothing written then).
+ * positive count; NAS_ERR_NO_MEMORY (-10), nothing written and no
+ * message, when smb.conf cannot be read or parsed whole for lack of
+ * memory; else the negative code of smb_write_info when the rewrite fails
+ * (nothing written then).
  */
 KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
 

@@ -141,7 +141,9 @@ KELVIX_API SMB_SHARE_RECORD *Remove_User_From_Section(SMB_SHARE_RECORD *chain, c
 /*
  * Reads smb.conf, removes `name` as Remove_User_From_Section does, writes
  * the chain back and frees it. Returns 0 when the file was replaced, else
- * the negative code of smb_write_info; NAS_ERR_BAD_ARG (-2) for NULL.
+ * the negative code of smb_write_info; NAS_ERR_NO_MEMORY (-10), nothing
+ * written, when smb.conf cannot be read or parsed whole for lack of memory;
+ * NAS_ERR_BAD_ARG (-2) for NULL.
  */
 KELVIX_API int Remove_User_From_Section_Ex(const char *name);
 
@@ -159,7 +161,9 @@ KELVIX_API int Remove_User_Group_Ex(SMB_SHARE_RECORD **handle, const char *name)
  * every record only the entries whose text contains "guest", "everyone" or
  * "admin" (so "administrators" and "sysadmin" stay); valid users are left
  * alone. Writes the chain back and frees it. Returns 0 (nothing written
- * when there is no record), else the negative code of smb_write_info.
+ * when there is no record), else the negative code of smb_write_info;
+ * NAS_ERR_NO_MEMORY (-10), nothing written, when smb.conf cannot be read or
+ * parsed whole for lack of memory.
  */
 KELVIX_API int SMB_Reset_User_Group(void);
 
