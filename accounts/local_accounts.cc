@@ -18,12 +18,18 @@ bool name_matches(std::string_view stored, std::string_view name, NameMatch matc
 }
 
 // The whole file. The account files are replaced by rename, never locked by
-// their writers, so they are read without the configuration lock.
+// their writers, so they are read without the configuration lock. A file
+// that open() does not find (a dangling link too) is NAS_ERR_NOT_EXIST.
 Result<std::string> read_whole(const char *logical) {
   auto text = frame::read_whole_file(frame::host_path(logical));
   if (!text) return failure_as(text.status(), NAS_ERR_FAIL);
-  if (!*text) return Status(NAS_ERR_FAIL);  // missing
+  if (!*text) return Status(NAS_ERR_NOT_EXIST);
   return std::move(**text);
+}
+
+// To a lookup, a file that is not there is one that cannot be read.
+Status lookup_failure(const Status &read) {
+  return read.code() == NAS_ERR_NOT_EXIST ? Status(NAS_ERR_FAIL) : read;
 }
 
 // Runs `visit` on each line of `text` until it returns true; false when it
@@ -122,25 +128,25 @@ void GroupFile::for_each(const std::function<void(const GroupRecord &)> &visit) 
 
 Result<UserRecord> find_local_user(std::string_view name, NameMatch match) {
   Result<PasswdFile> file = PasswdFile::read();
-  if (!file) return file.status();
+  if (!file) return lookup_failure(file.status());
   return file->find(name, match);
 }
 
 Result<GroupRecord> find_local_group(std::string_view name, NameMatch match) {
   Result<GroupFile> file = GroupFile::read();
-  if (!file) return file.status();
+  if (!file) return lookup_failure(file.status());
   return file->find(name, match);
 }
 
 Result<GroupRecord> find_local_group_by_gid(std::uint32_t gid) {
   Result<GroupFile> file = GroupFile::read();
-  if (!file) return file.status();
+  if (!file) return lookup_failure(file.status());
   return file->find_by_gid(gid);
 }
 
 Result<int> count_visible_users() {
   Result<PasswdFile> file = PasswdFile::read();
-  if (!file) return file.status();
+  if (!file) return lookup_failure(file.status());
   return file->count_visible();
 }
 

@@ -4,8 +4,11 @@
 // file reads it once and asks them all of the same state of it.
 //
 // Errors: NAS_ERR_NO_USER when no well-formed entry matches, NAS_ERR_FAIL
-// when the file cannot be opened or read (NAS_ERR_NO_MEMORY when memory
-// runs out).
+// when the file cannot be opened or read, a missing file included
+// (NAS_ERR_NO_MEMORY when memory runs out). The file readers and the walks
+// of every entry tell a missing file (open() finds none, as for a dangling
+// link) by NAS_ERR_NOT_EXIST instead: to a caller that lists the accounts,
+// no file may mean no accounts.
 #pragma once
 
 #include <cstdint>

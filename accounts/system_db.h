@@ -27,6 +27,8 @@ Result<std::string> system_group_name(std::uint32_t gid);
 
 // Calls `visit` with every user of the whole database, in its order (an
 // enumeration, setpwent/getpwent/endpwent, on the machine's own root).
+// Under any other root a missing /etc/passwd is NAS_ERR_NOT_EXIST, as for
+// for_each_local_user.
 Status for_each_system_user(const std::function<void(const UserRecord &)> &visit);
 
 // The first user of the whole database whose name equals `name` without

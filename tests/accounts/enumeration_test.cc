@@ -1,10 +1,12 @@
 // Walking every entry of the account files, as a new user database does.
 #include <kelvix/result.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,15 +58,48 @@ TEST_F(Enumeration, EveryWellFormedEntryInFileOrder) {
   EXPECT_EQ(groups, (std::vector<std::string>{"staff:101:bob", "everyone:100:admin,alice"}));
 }
 
+// A walk tells a file that is not there from one that cannot be read; the
+// lookups keep calling both a failure to read.
 TEST_F(Enumeration, MissingFilesAreFailures) {
-  ASSERT_EQ(::unlink(host("/etc/passwd").c_str()), 0);
-  ASSERT_EQ(::unlink(host("/etc/group").c_str()), 0);
-  int code = 0;
-  EXPECT_TRUE(users_of(nas::accounts::for_each_local_user, &code).empty());
-  EXPECT_EQ(code, NAS_ERR_FAIL);
-  EXPECT_TRUE(users_of(nas::accounts::for_each_system_user, &code).empty());
-  EXPECT_EQ(code, NAS_ERR_FAIL);
-  EXPECT_EQ(nas::accounts::for_each_local_group([](const GroupRecord &) {}).code(), NAS_ERR_FAIL);
+  enum class State { kMissing, kDanglingLink, kFolder };
+  struct Row {
+    const char *what;
+    State state;
+    int walk;
+  };
+  const Row rows[] = {
+      {"missing", State::kMissing, NAS_ERR_NOT_EXIST},
+      {"dangling link", State::kDanglingLink, NAS_ERR_NOT_EXIST},
+      {"folder", State::kFolder, NAS_ERR_FAIL},
+  };
+  for (const Row &row : rows) {
+    for (const char *file : {"/etc/passwd", "/etc/group"}) {
+      ASSERT_EQ(::unlink(host(file).c_str()), 0) << row.what << " " << file;
+      if (row.state == State::kDanglingLink) {
+        ASSERT_EQ(::symlink("no-such-file", host(file).c_str()), 0) << row.what << " " << file;
+      } else if (row.state == State::kFolder) {
+        ASSERT_EQ(::mkdir(host(file).c_str(), 0755), 0) << row.what << " " << file;
+      }
+    }
+    int code = 0;
+    EXPECT_TRUE(users_of(nas::accounts::for_each_local_user, &code).empty()) << row.what;
+    EXPECT_EQ(code, row.walk) << row.what;
+    EXPECT_TRUE(users_of(nas::accounts::for_each_system_user, &code).empty()) << row.what;
+    EXPECT_EQ(code, row.walk) << row.what;
+    EXPECT_EQ(nas::accounts::for_each_local_group([](const GroupRecord &) {}).code(), row.walk) << row.what;
+    EXPECT_EQ(nas::accounts::find_local_user("alice", nas::accounts::NameMatch::kExact).code(), NAS_ERR_FAIL)
+        << row.what;
+    EXPECT_EQ(nas::accounts::find_local_group("staff", nas::accounts::NameMatch::kExact).code(), NAS_ERR_FAIL)
+        << row.what;
+    EXPECT_EQ(nas::accounts::find_local_group_by_gid(101).code(), NAS_ERR_FAIL) << row.what;
+    EXPECT_EQ(nas::accounts::count_visible_users().code(), NAS_ERR_FAIL) << row.what;
+    for (const char *file : {"/etc/passwd", "/etc/group"}) {
+      if (row.state != State::kMissing) {
+        ASSERT_EQ(std::remove(host(file).c_str()), 0) << row.what << " " << file;
+      }
+      write(file, "x:x:1:1\n");
+    }
+  }
 }
 
 }  // namespace
