@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "accounts/ids.h"
 #include "accounts/local_accounts.h"
 #include "accounts/names.h"
@@ -36,11 +34,9 @@ std::string bounded(std::string_view text) {
 // The outcome of reading one account file for the rows: a file that is not
 // there holds no accounts, so its table stays empty; any other failure to
 // read it means the rows cannot be written.
-Status account_file_read(Status read, const char *logical) {
-  if (read.is_ok() || read.code() == NAS_ERR_NO_MEMORY) return read;
-  struct stat st;
-  if (::lstat(frame::host_path(logical).c_str(), &st) != 0 && errno == ENOENT) return Status::ok();
-  return Status(NAS_ERR_DB_INSERT);
+Status account_file_read(const Status &read) {
+  if (read.code() == NAS_ERR_NOT_EXIST) return Status::ok();
+  return failure_as(read, NAS_ERR_DB_INSERT);
 }
 
 // One row per listed user and group, in the caller's transaction. The
@@ -63,7 +59,7 @@ Status fill_accounts(const Database &db) {
     rows = insert_record(*user_insert, user.info);
   });
   NAS_RETURN_IF_ERROR(rows);
-  NAS_RETURN_IF_ERROR(account_file_read(read, paths::kPasswd));
+  NAS_RETURN_IF_ERROR(account_file_read(read));
   OwnedRecord group;
   group.info.type = kGroupType;
   read = accounts::for_each_local_group([&](const accounts::GroupRecord &g) {
@@ -74,7 +70,7 @@ Status fill_accounts(const Database &db) {
     rows = insert_record(*group_insert, group.info);
   });
   NAS_RETURN_IF_ERROR(rows);
-  return account_file_read(read, paths::kGroup);
+  return account_file_read(read);
 }
 
 // Gives a record without a uid the id of the account of its name.

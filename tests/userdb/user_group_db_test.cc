@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -169,6 +170,75 @@ TEST_F(UserGroupDbTest, InitWithAnUnreadableAccountFilePublishesNothing) {
   }
   ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM GROUP_INFO"), (Rows{{"3"}}));
+}
+
+// One account file at a time in each state it can be in, the other as the
+// sandbox has it. A file that open() does not find, a dangling link among
+// them, holds no accounts; one that is there but cannot be read as a file
+// leaves no database at all.
+TEST_F(UserGroupDbTest, InitByTheStateOfEachAccountFile) {
+  enum class State { kMissing, kDanglingLink, kLinkLoop, kFolder, kLinkToFolder };
+  struct Case {
+    const char *label;
+    const char *file;
+    State state;
+    int expected;
+    Rows names;  // the names of USER_INFO and GROUP_INFO of a new database
+  };
+  const std::string users = "admin,alice,bob,carol";
+  const std::string groups = "administrators,everyone,staff";
+  const Case cases[] = {
+      {"passwd missing", "/etc/passwd", State::kMissing, NAS_OK, {{"<null>", groups}}},
+      {"passwd a dangling link", "/etc/passwd", State::kDanglingLink, NAS_OK, {{"<null>", groups}}},
+      {"passwd a link to itself", "/etc/passwd", State::kLinkLoop, NAS_ERR_DB_INSERT, {}},
+      {"passwd a folder", "/etc/passwd", State::kFolder, NAS_ERR_DB_INSERT, {}},
+      {"passwd a link to a folder", "/etc/passwd", State::kLinkToFolder, NAS_ERR_DB_INSERT, {}},
+      {"group missing", "/etc/group", State::kMissing, NAS_OK, {{users, "<null>"}}},
+      {"group a dangling link", "/etc/group", State::kDanglingLink, NAS_OK, {{users, "<null>"}}},
+      {"group a link to itself", "/etc/group", State::kLinkLoop, NAS_ERR_DB_INSERT, {}},
+      {"group a folder", "/etc/group", State::kFolder, NAS_ERR_DB_INSERT, {}},
+      {"group a link to a folder", "/etc/group", State::kLinkToFolder, NAS_ERR_DB_INSERT, {}},
+  };
+  const std::set<std::string> before = config_files();
+  std::set<std::string> with_db = before;
+  with_db.insert("user_group.db");
+  const std::string folder = host("/tmp/account-folder");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  for (const Case &c : cases) {
+    const std::string content = read(c.file);
+    const std::string file = host(c.file);
+    ASSERT_EQ(::unlink(file.c_str()), 0) << c.label;
+    switch (c.state) {
+      case State::kMissing:
+        break;
+      case State::kDanglingLink:
+        ASSERT_EQ(::symlink("no-such-file", file.c_str()), 0) << c.label;
+        break;
+      case State::kLinkLoop:
+        ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0) << c.label;
+        break;
+      case State::kFolder:
+        ASSERT_EQ(::mkdir(file.c_str(), 0755), 0) << c.label;
+        break;
+      case State::kLinkToFolder:
+        ASSERT_EQ(::symlink(folder.c_str(), file.c_str()), 0) << c.label;
+        break;
+    }
+    EXPECT_EQ(Init_User_Group_DB(), c.expected) << c.label;
+    if (c.expected == NAS_OK) {
+      EXPECT_EQ(config_files(), with_db) << c.label << ": the database and nothing else";
+      EXPECT_EQ(rows("SELECT (SELECT group_concat(FN) FROM USER_INFO), (SELECT group_concat(FN) FROM GROUP_INFO)"),
+                c.names)
+          << c.label;
+      ASSERT_EQ(::unlink(host(kDb).c_str()), 0) << c.label;
+    } else {
+      EXPECT_EQ(config_files(), before) << c.label << ": neither the database nor its temporary is left";
+    }
+    if (c.state != State::kMissing) {
+      ASSERT_EQ(std::remove(file.c_str()), 0) << c.label;
+    }
+    write(c.file, content);
+  }
 }
 
 TEST_F(UserGroupDbTest, ConcurrentInitsMakeOneDatabase) {
