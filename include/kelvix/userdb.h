@@ -214,8 +214,10 @@ KELVIX_API int Address_Book_Delete_Info(const char *path, const char *name, int 
  * every user of the account files with a uid of at most 99999 that is not
  * hidden by its uid (FN the login name, N / EMAIL / NOTE from
  * Get_System_User_Full_Name / _Email / _Description, empty when they
- * fail), and a row for every group not hidden by its gid. The database is
- * built under a temporary name and appears complete or not at all.
+ * fail), and a row for every group not hidden by its gid. An account file
+ * that is not there (a dangling link included) holds no accounts, so its
+ * table stays empty. The database is built under a temporary name and
+ * appears complete or not at all.
  * Returns 0, also when the file exists (it is then left as it is, whatever
  * version it records); -20 when the database cannot be created; -23 when
  * the rows cannot be written.
