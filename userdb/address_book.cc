@@ -54,13 +54,13 @@ Status check_range(int order, int start, int end) {
 Status create_tables(const std::string &host) {
   auto db = Database::open(host, OpenMode::kCreate);
   if (!db) return db.status();
-  // An open transaction is rolled back when the connection closes, so a
-  // failing CREATE leaves none of the others behind.
-  int rc = db->exec("BEGIN");
-  if (rc == SQLITE_OK) rc = db->exec(create_schema_sql().c_str());
-  if (rc == SQLITE_OK) rc = db->exec("COMMIT");
-  if (rc != SQLITE_OK) return Status(failure_code(rc, NAS_ERR_NO_SHADOW));
-  return Status::ok();
+  // A failing CREATE rolls the transaction back and leaves none of the
+  // others behind.
+  auto transaction = Transaction::begin_immediate(*db, NAS_ERR_NO_SHADOW);
+  if (!transaction) return transaction.status();
+  if (const int rc = db->exec(create_schema_sql().c_str()); rc != SQLITE_OK)
+    return Status(failure_code(rc, NAS_ERR_NO_SHADOW));
+  return transaction->commit(NAS_ERR_NO_SHADOW);
 }
 
 int check_version(const std::string &host) {

@@ -39,8 +39,8 @@ class Database {
 
   sqlite3 *get() const { return db_.get(); }
 
-  // Runs statements without parameters (schema, transactions); returns the
-  // SQLite result code.
+  // Runs statements without parameters (the schema); returns the SQLite
+  // result code. Transactions go through Transaction.
   int exec(const char *sql);
 
  private:

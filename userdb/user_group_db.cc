@@ -104,14 +104,15 @@ Status init_user_group_db() {
   {
     auto db = Database::open(pending->path(), OpenMode::kExisting);
     if (!db) return db.status();
-    if (db->exec("BEGIN") != SQLITE_OK) return Status(NAS_ERR_DB);
-    // Every failure below returns before the commit: the connection's close
-    // rolls back, and the temporary file is removed unpublished.
+    // Every failure below returns before the commit: the transaction rolls
+    // back, and the temporary file is removed unpublished.
+    auto transaction = Transaction::begin_immediate(*db, NAS_ERR_DB);
+    if (!transaction) return transaction.status();
     if (const int rc = db->exec(create_schema_sql().c_str()); rc != SQLITE_OK)
       return Status(failure_code(rc, NAS_ERR_DB_INSERT));
     NAS_RETURN_IF_ERROR(insert_version_row(*db));
     NAS_RETURN_IF_ERROR(fill_accounts(*db));
-    if (db->exec("COMMIT") != SQLITE_OK) return Status(NAS_ERR_DB_INSERT);
+    NAS_RETURN_IF_ERROR(transaction->commit(NAS_ERR_DB_INSERT));
   }
   return pending->publish();
 }
