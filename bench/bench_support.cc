@@ -1,5 +1,6 @@
 #include "bench/bench_support.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace nas::bench {
@@ -7,13 +8,18 @@ namespace nas::bench {
 void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
   for (const Run &run : runs)
     if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-      seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      seconds_[run.benchmark_name()].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
   ConsoleReporter::ReportRuns(runs);
 }
 
 double RatioReporter::seconds(const std::string &name) const {
-  for (const auto &[full, s] : seconds_)
-    if (full.compare(0, name.size(), name) == 0) return s;
+  for (const auto &[full, repetitions] : seconds_) {
+    if (full.compare(0, name.size(), name) != 0) continue;
+    std::vector<double> sorted = repetitions;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
   return 0;
 }
 
