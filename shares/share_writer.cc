@@ -219,8 +219,12 @@ Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit
     // A chain cut short by a lack of memory would write its missing
     // entries, and the lists after the cut, away.
     if (!complete) return Status(NAS_ERR_NO_MEMORY);
-    if (!edit(chain.get())) return Status::ok();
+    const bool write = edit(chain.get());
+    // A file that is missing or could not be read was neither edited nor
+    // found without records: the read's failure is the answer, whether or
+    // not the edit asked for a write.
     if (!text) return text.status();
+    if (!write) return Status::ok();
     NAS_RETURN_IF_ERROR(write_locked_conf(*lock, *text, chain.get()));
   }
   (void)flash_save();

@@ -41,8 +41,8 @@ Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);
 // be read) and, when `edit` returns true, writes the edited chain into that
 // same text as replace_share_lists does; then, the lock released, runs the
 // flash-save command, whose status is not reported. The code of the failed
-// step (for a write asked of a missing or unreadable file too), the file
-// then untouched; NAS_ERR_NO_MEMORY, `edit` not called, when the file
+// step (a missing or unreadable file's too, whether or not `edit` asked for
+// a write), the file then untouched; NAS_ERR_NO_MEMORY, `edit` not called, when the file
 // cannot be read or parsed whole for lack of memory.
 Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit);
 

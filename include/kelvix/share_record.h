@@ -161,7 +161,9 @@ KELVIX_API int Remove_User_Group_Ex(SMB_SHARE_RECORD **handle, const char *name)
  * every record only the entries whose text contains "guest", "everyone" or
  * "admin" (so "administrators" and "sysadmin" stay); valid users are left
  * alone. Writes the chain back and frees it. Returns 0 (nothing written
- * when there is no record), else the negative code of smb_write_info;
+ * when the file holds no record), else the negative code of smb_write_info
+ * (NAS_ERR_OPEN (-3) for a missing smb.conf, NAS_ERR_READ (-4) for one
+ * that cannot be read, nothing written in either case);
  * NAS_ERR_NO_MEMORY (-10), nothing written, when smb.conf cannot be read or
  * parsed whole for lack of memory.
  */

@@ -41,13 +41,14 @@ expect_eq "flash save" "$(printf '/etc/init.d/init_disk.sh\tupdate_flash_config'
 testparm -s --suppress-prompt "$root/etc/config/smb.conf" > /dev/null 2> "$work/testparm.txt" ||
   fail "testparm refused the written file: $(cat "$work/testparm.txt")"
 
-# Without a readable smb.conf the listing fails, as share names does; the
-# reset has no record to change.
+# Without a readable smb.conf the listing fails, as share names does, and
+# so does the reset, which has nothing to reset.
 mv "$root/etc/config/smb.conf" "$work/smb.conf.saved"
 mkdir "$root/etc/config/smb.conf"
 if "$cli" --root "$root" share list 2> "$work/err.txt"; then fail "share list of an unreadable smb.conf succeeded"; fi
 grep -q 'NAS_ERR_OPEN (-3)' "$work/err.txt" || fail "unreadable smb.conf did not give NAS_ERR_OPEN: $(cat "$work/err.txt")"
 rmdir "$root/etc/config/smb.conf"
 if "$cli" --root "$root" share list 2> "$work/err.txt"; then fail "share list without smb.conf succeeded"; fi
-expect_eq "reset without smb.conf" '{"reset":true}' "$("$cli" --root "$root" --json share reset-users)"
+if "$cli" --root "$root" share reset-users 2> "$work/err.txt"; then fail "reset without smb.conf succeeded"; fi
+grep -q 'NAS_ERR_OPEN (-3)' "$work/err.txt" || fail "reset without smb.conf did not give NAS_ERR_OPEN: $(cat "$work/err.txt")"
 finish

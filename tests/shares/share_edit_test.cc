@@ -158,6 +158,16 @@ TEST_F(ShareEdit, ResetWritesNothingWithoutARecord) {
   EXPECT_TRUE(tool_calls().empty());
 }
 
+// Without smb.conf nothing was reset: the reset says so, as the removal
+// does, and creates no file.
+TEST_F(ShareEdit, WholeFileEditsOfAMissingFileAreOpenErrors) {
+  ASSERT_EQ(::unlink(host(nas::testing::kConf).c_str()), 0);
+  EXPECT_EQ(SMB_Reset_User_Group(), NAS_ERR_OPEN);
+  EXPECT_EQ(Remove_User_From_Section_Ex("alice"), NAS_ERR_OPEN);
+  EXPECT_NE(::access(host(nas::testing::kConf).c_str(), F_OK), 0);
+  EXPECT_TRUE(tool_calls().empty());
+}
+
 TEST_F(ShareEdit, WholeFileEditsKeepAChangeMadeWhileTheyWaitForTheLock) {
   struct Case {
     const char *name;

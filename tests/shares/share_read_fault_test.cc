@@ -90,6 +90,7 @@ TEST_F(ShareReadFault, AReadRefusedByTheKernelWritesNothingAndSaysWhy) {
       {"SMB_Reset_User_Group, no memory", ENOMEM, reset_users, NAS_ERR_NO_MEMORY, ""},
       {"Set_Share_Privilege, no memory", ENOMEM, grant_carol, NAS_ERR_NO_MEMORY, ""},
       {"Remove_User_From_Section_Ex, I/O error", EIO, remove_alice, NAS_ERR_READ, ""},
+      {"SMB_Reset_User_Group, I/O error", EIO, reset_users, NAS_ERR_READ, ""},
       {"Set_Share_Privilege, I/O error", EIO, grant_carol, -1,
        "Set_Share_Privilege: no smb share information\n"},
   };
