@@ -109,11 +109,11 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
   const std::size_t start = out.size();
   // Entries are copied through a local buffer in one pass each, eight
   // bytes at a time: a list may hold thousands of short entries, and a
-  // string operation per piece would cost more than the copying. Each
-  // word is stored whole, so an entry needs eight bytes of room beyond
-  // its widest form ,@"...".
+  // string operation per piece would cost more than the copying. A word is
+  // stored whole only where the name has eight bytes left, so no store
+  // reaches past an entry's widest form ,@"...".
   constexpr std::size_t kName = sizeof(SMB_USER_NODE::name);
-  constexpr std::size_t kMostPerEntry = kName + 4 + 8;
+  constexpr std::size_t kMostPerEntry = kName + 4;
   char buf[16384];
   std::size_t used = 0;
   bool first = true;

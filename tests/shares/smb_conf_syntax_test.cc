@@ -1,6 +1,7 @@
 // classify_line: which lines are headers, the "comment" line, and which
 // record field a key line sets (the first matching prefix in table order).
 #include "shares/smb_conf_syntax.h"
+#include "shares/word_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,32 @@ TEST(SmbConfSyntax, WriterFilterPassesEveryLineTheWriterReplacesOrFollows) {
     EXPECT_FALSE(nas::shares::may_be_header_comment_or_list(text)) << text;
 }
 
+// The word scanner finds the first of its stops among eight bytes and
+// nothing else: not the bytes the borrow of its subtraction could mark
+// (the byte after a stop, one more than a stop), nor bytes of 0x80 and up.
+TEST(SmbConfSyntax, WordScannerFindsTheFirstStopOnly) {
+  struct Row {
+    const char *name;
+    const char word[9];
+    unsigned quote;  // first '"'
+    unsigned any;    // first NUL, CR, LF or '"'
+  } rows[] = {
+      {"plain letters", "abcdefgh", 8, 8},
+      {"bytes of 0x80 and up", "\x80\x81\xa9\xc3\xfe\xff\xa2\xe2", 8, 8},
+      {"one more than each stop", "#\x01\x0b\x0e#\x01\x0b\x0e", 8, 8},
+      {"quote first", "\"bcdefgh", 0, 0},
+      {"quote last", "abcdefg\"", 7, 7},
+      {"quote after high bytes", "\xc3\xa9\xff\"\x80\"ab", 3, 3},
+      {"stop then its successor", "ab\n\x0b\"#gh", 4, 2},
+      {"carriage return before quote", "a\rb\"cdef", 3, 1},
+      {"NUL in the middle", "abc\0\"fgh", 4, 3},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(nas::shares::first_stop_in_word<'"'>(r.word), r.quote) << r.name;
+    EXPECT_EQ((nas::shares::first_stop_in_word<'\0', '\r', '\n', '"'>(r.word)), r.any) << r.name;
+  }
+}
+
 // The list rule written plainly: entries end at ",", ";", a blank, CR or
 // LF outside double quotes; every double quote goes; an entry is cut to
 // cap - 1 bytes.
@@ -129,7 +156,8 @@ std::vector<std::string> split_plainly(std::string_view text, std::size_t cap) {
 TEST(SmbConfSyntax, ListEntriesFollowThePlainRule) {
   std::mt19937 rng(20261231);
   const std::string_view pieces[] = {"a", "bc", "user0001", "\"", ",", ", ", ";", " ", "\t", "\r\n", "@",
-                                     "\"quoted name\"", "\"x,y\"", "abcdefghijklmnopqrstuvwxyz"};
+                                     "\"quoted name\"", "\"x,y\"", "abcdefghijklmnopqrstuvwxyz",
+                                     "\"jos\xc3\xa9 garc\xc3\xad" "a\"", "#\x0b\x0c\x01\xff\x80", "\xc3\xa9"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 24);
