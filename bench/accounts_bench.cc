@@ -11,8 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
+
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -131,49 +132,21 @@ BENCHMARK(BM_FloorFgetsGroup);
 BENCHMARK(BM_UserBelongsToGroupListedLast);
 BENCHMARK(BM_UserBelongsToPrimaryGroupOnly);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double seconds(const std::string &name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
-void print_ratio(const char *what, double op, double floor) {
-  if (op <= 0 || floor <= 0) {
-    std::printf("%-58s not measured\n", what);
-    return;
-  }
-  const double ratio = op / floor;
-  std::printf("%-58s %6.2fx  (target <= %.0fx)  %s\n", what, ratio, kTarget, ratio <= kTarget ? "ok" : "MISSED");
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   Root root;
   g_root = &root;
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  nas::bench::RatioReporter reporter;
+  nas::bench::run_benchmarks(argc, argv, reporter);
   const double passwd = reporter.seconds("BM_FloorFgetsPasswd");
   const double group = reporter.seconds("BM_FloorFgetsGroup");
   std::printf("\nratios against one fgets pass (%d users, %d groups):\n", kUsers, kGroups);
-  print_ratio("Get_Exact_System_User_Name, last user / passwd pass",
-              reporter.seconds("BM_ExactSystemUserNameOfLastUser"), passwd);
-  print_ratio("User_Belongs_To_Group, member listed last / group pass",
-              reporter.seconds("BM_UserBelongsToGroupListedLast"), group);
-  print_ratio("User_Belongs_To_Group, primary group only / passwd+group",
-              reporter.seconds("BM_UserBelongsToPrimaryGroupOnly"), passwd + group);
+  nas::bench::print_ratio("Get_Exact_System_User_Name, last user / passwd pass",
+                          reporter.seconds("BM_ExactSystemUserNameOfLastUser") / passwd, "<=", kTarget);
+  nas::bench::print_ratio("User_Belongs_To_Group, member listed last / group pass",
+                          reporter.seconds("BM_UserBelongsToGroupListedLast") / group, "<=", kTarget);
+  nas::bench::print_ratio("User_Belongs_To_Group, primary group only / passwd+group",
+                          reporter.seconds("BM_UserBelongsToPrimaryGroupOnly") / (passwd + group), "<=", kTarget);
   return 0;
 }

@@ -21,9 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -154,24 +155,8 @@ void bm_enum(benchmark::State &state, Shape shape) {
   }
 }
 
-// Keeps every result's time per iteration (microseconds) by name.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs)
-      if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
-void print_ratios(const std::map<std::string, double> &t) {
-  // The median of the repetitions when there were several.
-  auto at = [&](const std::string &name) {
-    auto it = t.find(name + "_median");
-    if (it == t.end()) it = t.find(name);
-    return it == t.end() ? 0.0 : it->second;
-  };
+void print_ratios(const nas::bench::RatioReporter &reporter) {
+  auto at = [&](const std::string &name) { return 1e6 * reporter.seconds(name); };
   std::printf("\n%-10s %10s %10s %7s   %10s %12s %8s %12s %8s   %10s %7s\n", "file", "get us", "fgets us",
               "get/fg", "set us", "copy+mv us", "set/copy", "+dirsync us", "set/+dir", "enum us", "enum/fg");
   for (const Shape &s : kShapes) {
@@ -232,10 +217,10 @@ int main(int argc, char **argv) {
   }
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  nas::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  print_ratios(recorder.times);
+  print_ratios(reporter);
 
   std::error_code ec;
   std::filesystem::remove_all(g_root, ec);

@@ -130,12 +130,9 @@ int main(int argc, char **argv) {
   const double library = reporter.seconds("BM_Create1001stShare/0");
   const double floor = reporter.seconds("BM_CopyFsyncRename");
   const double atomic = reporter.seconds("BM_AtomicRewrite");
-  if (floor > 0) {
-    nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
-                            "<=", 2);
-    nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
-  }
-  if (atomic > 0)
-    nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
+  nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
+                          "<=", 2);
+  nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
+  nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
   return 0;
 }

@@ -28,10 +28,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "shares/share_writer.h"
 #include "tests/support/smb_conf_gen.h"
 #include "tools/sandbox/sandbox.h"
@@ -150,22 +150,6 @@ void bm_configparser(benchmark::State &state, const Case *c) {
   }
 }
 
-// Keeps, by benchmark, the median real time per iteration of its
-// repetitions (or the one run's time).
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
-        ms[r.run_name.function_name] = r.GetAdjustedRealTime();  // every run is in ms
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -200,16 +184,13 @@ int main(int argc, char **argv) {
     add("testparm", bm_testparm)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
     add("configparser", bm_configparser)->UseManualTime()->Iterations(1);
   }
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  nas::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-8s %8s %8s %6s %8s %8s %6s %8s %6s %9s %7s %7s %9s %7s\n", "file", "fgets", "read", "/fgets",
               "copy", "rewrite", "/copy", "write", "/copy", "testparm", "tp/read", "tp/wr", "cfgparse", "cp/read");
   for (const Case &c : cases) {
-    auto ms = [&](const char *what) {
-      auto it = recorder.ms.find(std::string(what) + "/" + c.label);
-      return it == recorder.ms.end() ? 0.0 : it->second;
-    };
+    auto ms = [&](const char *what) { return 1e3 * reporter.seconds(std::string(what) + "/" + c.label); };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     const double fgets = ms("fgets"), read = ms("read"), copy = ms("copy"), rewrite = ms("rewrite"),
                  write = ms("write"), tp = ms("testparm"), cp = ms("configparser");
