@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "frame/setting_value.h"
+#include "frame/c_api.h"
 #include "frame/paths.h"
+#include "frame/setting_value.h"
 #include "frame/storage_trace.h"
 
 namespace {
@@ -40,13 +41,13 @@ int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
 }
 
 int Get_Samba_global_mangled_names(void) {
-  try {
-    auto value = nas::conf::read_field_unlocked(nas::paths::kSmbConf, "global", "mangled names",
-                                                nas::conf::Case::kInsensitive);
-    return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return nas::guarded(
+      [] {
+        auto value = nas::conf::read_field_unlocked(nas::paths::kSmbConf, "global", "mangled names",
+                                                    nas::conf::Case::kInsensitive);
+        return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
+      },
+      0);
 }
 
 int Set_Share_Privilege_Dav(const char *share, char *const entries[], int count, int clear) {

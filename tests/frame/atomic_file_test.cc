@@ -46,7 +46,7 @@ TEST_F(Atomic, AbandonedOrFailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(nas::frame::write_file_atomically(host("/no/such/dir/file"), "x").code(), NAS_ERR_OPEN);
   // A folder in the file's place is refused before anything is written.
   ASSERT_EQ(::mkdir(host("/etc/config/folder.conf").c_str(), 0755), 0);
-  EXPECT_FALSE(nas::frame::AtomicFile::begin(host("/etc/config/folder.conf"))) << "a folder";
+  EXPECT_EQ(nas::frame::AtomicFile::begin(host("/etc/config/folder.conf")).code(), NAS_ERR_OPEN) << "a folder";
   EXPECT_EQ(entries_in("/etc/config"), before + 1) << "no temporary left behind";
 }
 

@@ -275,6 +275,9 @@ TEST_F(ConfApi, AThreadEndingWithLocksHeldReleasesThem) {
   holder.join();
   EXPECT_GT(handles[0], 0);
   EXPECT_GT(handles[1], 0);
+  // The locks themselves go with the thread's lock table; that the table
+  // of handles goes too, in the right order, is the sanitizer build's leak
+  // and use-after-free check of this test.
   EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX)) << "released at thread exit";
   EXPECT_EQ(Ini_Conf_Unlock_File(handles[0]), NAS_ERR_BAD_ARG) << "handles belong to the thread that took them";
 }
