@@ -164,15 +164,19 @@ Status install_recorder(const std::string &root, std::string_view logical) {
 
 Status lay_out(const std::string &dir) {
   if (dir.empty() || dir.front() != '/') return Status(NAS_ERR_BAD_ARG);
-  if (!is_empty_dir(dir)) return Status(NAS_ERR_EXISTS);
-  // A folder that is already there must be ours and closed to others:
-  // whoever else can write in it could swap a folder of the layout for a
-  // link while it is laid out, and send the account files elsewhere.
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) == 0 &&
-      (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
-    return Status(NAS_ERR_EXISTS);
-  NAS_RETURN_IF_ERROR(make_dirs(dir));
+  NAS_RETURN_IF_ERROR(make_dirs(frame::dir_name(dir)));
+  // The root is made here, or, when it is already there, looked at after
+  // the attempt, so that nobody can slip a folder of their own in between.
+  // Such a folder must be ours, closed to others and empty: whoever else
+  // can write in it could swap a folder of the layout for a link while it
+  // is laid out, and send the account files elsewhere.
+  if (::mkdir(dir.c_str(), 0755) != 0) {
+    if (errno != EEXIST) return status_from_errno(errno, NAS_ERR_FAIL);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !is_empty_dir(dir))
+      return Status(NAS_ERR_EXISTS);
+  }
   for (const char *folder : kFolders) NAS_RETURN_IF_ERROR(make_dirs(dir + folder));
   if (::chmod((dir + "/tmp").c_str(), 01777) != 0) return status_from_errno(errno, NAS_ERR_FAIL);
 
