@@ -264,10 +264,10 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   if (reuse && prev.smb == smb) {
     next.lists = prev.lists;
   } else {
-    auto text = conf::read_text(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
+    auto text = conf::read_text_if_present(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
+    if (!text) return text.status();
     // No smb.conf: no share has a list.
-    if (!text && smb.exists) return text.status();
-    next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text ? *text : std::string()));
+    next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text->value_or(std::string())));
   }
   if (reuse && prev.passwd == passwd && prev.group == group) {
     next.tables = prev.tables;
