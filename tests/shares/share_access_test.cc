@@ -276,9 +276,16 @@ TEST_F(ShareAccess, IdListsAndCoverage) {
   // Without the group file the IDs cannot be known: its code, and the
   // out-parameters as they were.
   ASSERT_EQ(::unlink(host("/etc/group").c_str()), 0);
+  uid_t uid_mark = 0;
+  gid_t gid_mark = 0;
+  uids = &uid_mark;
+  gids = &gid_mark;
+  nu = ng = -5;
   EXPECT_EQ(Get_NAS_ID_List_For_Share_Ex("ids", 'r', &uids, &nu, &gids, &ng), NAS_ERR_NOT_EXIST);
-  EXPECT_EQ(nu, 0);
-  EXPECT_EQ(uids, nullptr);
+  EXPECT_EQ(nu, -5);
+  EXPECT_EQ(ng, -5);
+  EXPECT_EQ(uids, &uid_mark);
+  EXPECT_EQ(gids, &gid_mark);
 }
 
 // What the lookups keep is checked against the files on every call.
@@ -311,29 +318,33 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
 }
 
 // The system root's lookup resolves list entries from the account files it
-// parsed once and asks the account service only for names they lack: both
-// ways give the sandbox's IDs, and the same answer for a name in another case.
+// parsed once and asks the account service only for names they lack. The
+// parsed files here give alice and staff other IDs than the sandbox's, so
+// that each answer shows where it came from.
 TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
-  auto tables = nas::shares::AccountTables::load(nas::frame::host_path(nas::paths::kPasswd),
-                                                 nas::frame::host_path(nas::paths::kGroup));
+  write("/etc/parsed_passwd", "alice:x:700:100::/:/bin/sh\n");
+  write("/etc/parsed_group", "staff:x:201:bob\n");
+  auto tables = nas::shares::AccountTables::load(host("/etc/parsed_passwd"), host("/etc/parsed_group"));
   ASSERT_TRUE(tables);
   const nas::shares::SystemAccounts with_files(std::move(*tables));
   const nas::shares::SystemAccounts without_files(nullptr);
   const struct {
     const char *name;
-    std::optional<uid_t> uid;
-  } users[] = {{"alice", 500}, {"BOB", 501}, {"carol", 502}, {"nosuch", std::nullopt}};
+    std::optional<uid_t> from_files;    // the parsed file, else the service
+    std::optional<uid_t> from_service;  // the sandbox's accounts
+  } users[] = {{"alice", 700, 500}, {"BOB", 501, 501}, {"carol", 502, 502}, {"nosuch", std::nullopt, std::nullopt}};
   for (const auto &u : users) {
-    EXPECT_EQ(with_files.entry_uid(u.name), u.uid) << u.name;
-    EXPECT_EQ(without_files.entry_uid(u.name), u.uid) << u.name;
+    EXPECT_EQ(with_files.entry_uid(u.name), u.from_files) << u.name;
+    EXPECT_EQ(without_files.entry_uid(u.name), u.from_service) << u.name;
   }
   const struct {
     const char *name;
-    std::optional<gid_t> gid;
-  } groups[] = {{"staff", 101}, {"everyone", 100}, {"nosuch", std::nullopt}};
+    std::optional<gid_t> from_files;
+    std::optional<gid_t> from_service;
+  } groups[] = {{"staff", 201, 101}, {"everyone", 100, 100}, {"nosuch", std::nullopt, std::nullopt}};
   for (const auto &g : groups) {
-    EXPECT_EQ(with_files.entry_gid(g.name), g.gid) << g.name;
-    EXPECT_EQ(without_files.entry_gid(g.name), g.gid) << g.name;
+    EXPECT_EQ(with_files.entry_gid(g.name), g.from_files) << g.name;
+    EXPECT_EQ(without_files.entry_gid(g.name), g.from_service) << g.name;
   }
 }
 
