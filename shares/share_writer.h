@@ -27,7 +27,9 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
 
 // Rewrites smb.conf under its lock with the lists of `chain`, atomically
 // and durably. The code of the failed step, the file then untouched:
-// NAS_ERR_OPEN also for a missing file, NAS_ERR_READ when it cannot be read.
+// NAS_ERR_OPEN also for a missing file, NAS_ERR_READ when it cannot be read;
+// but NAS_ERR_FAIL with the new file in place when only the flush of its
+// folder failed after the rename.
 Status replace_share_lists(const SMB_SHARE_RECORD *chain);
 
 // replace_share_lists, then the flash-save command. The wait status of that
@@ -42,8 +44,9 @@ Result<int> write_share_chain(const SMB_SHARE_RECORD *chain);
 // same text as replace_share_lists does; then, the lock released, runs the
 // flash-save command, whose status is not reported. The code of the failed
 // step (a missing or unreadable file's too, whether or not `edit` asked for
-// a write), the file then untouched; NAS_ERR_NO_MEMORY, `edit` not called, when the file
-// cannot be read or parsed whole for lack of memory.
+// a write), the file then untouched but as replace_share_lists says, and no
+// flash save; NAS_ERR_NO_MEMORY, `edit` not called, when the file cannot be
+// read or parsed whole for lack of memory.
 Status edit_share_chain(const std::function<bool(SMB_SHARE_RECORD *chain)> &edit);
 
 }  // namespace nas::shares

@@ -57,10 +57,13 @@ KELVIX_BEGIN_DECLS
  * nothing); -1 when smb.conf holds no share at all, is missing or cannot
  * be read (a message "Set_Share_Privilege: no smb share information" on
  * stderr); NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a
- * positive count; NAS_ERR_NO_MEMORY (-10), nothing written and no
- * message, when smb.conf cannot be read or parsed whole for lack of
- * memory; else the negative code of smb_write_info when the rewrite fails
- * (nothing written then).
+ * positive count; NAS_ERR_OPEN (-3), no message and the FTP service not
+ * told, when smb.conf's lock cannot be taken; NAS_ERR_NO_MEMORY (-10),
+ * nothing written and no message, when smb.conf cannot be read or parsed
+ * whole for lack of memory; else the negative code of smb_write_info when
+ * the rewrite fails (nothing written then, but for a failed flush of
+ * smb.conf's folder after the new file was in place, as smb_write_info
+ * says).
  */
 KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int count);
 

@@ -103,7 +103,10 @@ KELVIX_API SMB_SHARE_RECORD *SMB_Get_Share_Info(void);
  * the new file cannot be created, NAS_ERR_READ (-4) when smb.conf cannot be
  * read, NAS_ERR_INVALID (-11) when an entry holds a CR, LF or double quote,
  * NAS_ERR_FAIL (-1) when the new file cannot be written, NAS_ERR_NO_MEMORY
- * (-10).
+ * (-10). One exception: NAS_ERR_FAIL also when only the flush of
+ * smb.conf's folder failed after the new file was in place; the new lists
+ * are then in smb.conf (their durability across a crash not confirmed) and
+ * the flash-save command does not run.
  */
 KELVIX_API int smb_write_info(const SMB_SHARE_RECORD *chain);
 
