@@ -101,7 +101,8 @@ AtomicFile::AtomicFile(AtomicFile &&other) noexcept
       pending_(std::move(other.pending_)),
       written_(other.written_),
       handed_off_(other.handed_off_),
-      failed_(other.failed_) {}
+      failed_(other.failed_),
+      prepared_(other.prepared_) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
@@ -137,6 +138,9 @@ Status AtomicFile::flush() {
 }
 
 Status AtomicFile::write(std::string_view data) {
+  // Content after prepare() would never reach the file: refusing it keeps
+  // commit() from putting a shorter file in place.
+  if (prepared_) failed_ = true;
   if (failed_) return Status(NAS_ERR_FAIL);
   if (pending_.size() + data.size() < kFlushThreshold) {
     pending_.append(data);
@@ -147,13 +151,25 @@ Status AtomicFile::write(std::string_view data) {
   return write_through(data);
 }
 
-Status AtomicFile::commit(FolderSync folder_sync) {
-  Status st = flush();
+Status AtomicFile::prepare() {
+  if (prepared_ && !failed_) return Status::ok();
+  Status st = flush();  // fails at once after a failed step, which abandons below
   if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
-  if (st.is_ok() && ::rename(temp_path_.c_str(), real_path_.c_str()) != 0)
-    st = status_from_errno(errno, NAS_ERR_FAIL);
   if (!st.is_ok()) {
+    failed_ = true;
+    abandon();
+    return st;
+  }
+  prepared_ = true;
+  return Status::ok();
+}
+
+Status AtomicFile::commit(FolderSync folder_sync) {
+  NAS_RETURN_IF_ERROR(prepare());
+  if (temp_path_.empty()) return Status(NAS_ERR_FAIL);  // committed already
+  if (::rename(temp_path_.c_str(), real_path_.c_str()) != 0) {
+    const Status st = status_from_errno(errno, NAS_ERR_FAIL);
     failed_ = true;
     abandon();
     return st;

@@ -3,7 +3,7 @@
 // The new content goes to a unique temporary in the same folder as the real
 // file (links followed, so a link stays a link), created with
 // O_EXCL|O_NOFOLLOW|O_CLOEXEC, given the old file's mode and owner, fsynced
-// and renamed over the real path; then the folder is fsynced. Until the
+// (prepare) and renamed over the real path; then the folder is fsynced. Until the
 // rename the old file is untouched, and the temporary is removed on every
 // path that does not get that far.
 #pragma once
@@ -32,18 +32,30 @@ class AtomicFile {
   AtomicFile &operator=(const AtomicFile &) = delete;
   ~AtomicFile();
 
-  // Appends to the new content. NAS_ERR_FAIL when the write fails (a full
-  // disk); the replacement is then abandoned.
+  // Appends to the new content. Small pieces are only gathered here and
+  // reach the temporary in prepare(). NAS_ERR_FAIL when the write fails (a
+  // full disk), and for any write after prepare(); the replacement is then
+  // abandoned.
   Status write(std::string_view data);
+
+  // Makes the new content complete on disk: what is still gathered is
+  // written, the temporary fsynced and closed, so that only the rename is
+  // left to commit(). A caller replacing several files prepares each before
+  // committing any: a full disk or an I/O error then shows while every old
+  // file is still in place. Done once (later calls answer as the first);
+  // commit() does it when the caller has not. NAS_ERR_FAIL on a failed
+  // step: the temporary is then removed and the old file unchanged.
+  Status prepare();
+
   // Whether commit() fsyncs the folder. kByCaller is for a caller that
   // commits a second file in the same folder right after and lets that
   // commit's folder fsync make both renames durable at once.
   enum class FolderSync { kNow, kByCaller };
 
-  // Makes the new content the file. NAS_ERR_FAIL on a failed step: before
-  // the rename the old file is then unchanged; when only the folder fsync
-  // (kNow) fails, the new content is in place but its durability across a
-  // crash is not confirmed.
+  // Makes the new content the file: prepare() when not yet done, then the
+  // rename. NAS_ERR_FAIL on a failed step: before the rename the old file
+  // is then unchanged; when only the folder fsync (kNow) fails, the new
+  // content is in place but its durability across a crash is not confirmed.
   Status commit(FolderSync folder_sync = FolderSync::kNow);
   // Whether commit() put the new content in place, also when it then
   // failed at the folder fsync: a caller must not undo such a change.
@@ -65,6 +77,7 @@ class AtomicFile {
   std::size_t written_ = 0;     // bytes in the temporary
   std::size_t handed_off_ = 0;  // of those, given to writeback
   bool failed_ = false;
+  bool prepared_ = false;
 };
 
 // Removes the temporaries that replacements of `real_path` left behind when

@@ -71,6 +71,44 @@ TEST_F(Atomic, LongContentInMixedPiecesComesOutByteForByte) {
   EXPECT_TRUE(got == expected) << "content differs";
 }
 
+// prepare() leaves only the rename: it may come early, twice, or not at
+// all; what is written after it is refused, never silently dropped.
+TEST_F(Atomic, PreparedContentIsWhatTheCommitPutsInPlace) {
+  struct Row {
+    const char *what;
+    int prepares;           // before the commit
+    bool write_after;       // one more write after preparing
+    int commit_code;
+    const char *content;    // smb.conf afterwards
+  };
+  const Row rows[] = {
+      {"commit alone", 0, false, NAS_OK, "new\n"},
+      {"prepared once", 1, false, NAS_OK, "new\n"},
+      {"prepared twice", 2, false, NAS_OK, "new\n"},
+      {"written after preparing", 1, true, NAS_ERR_FAIL, "old\n"},
+  };
+  for (const Row &row : rows) {
+    write("/etc/config/smb.conf", "old\n");
+    const int before = entries_in("/etc/config");
+    auto file = nas::frame::AtomicFile::begin(host("/etc/config/smb.conf"));
+    ASSERT_TRUE(file) << row.what;
+    ASSERT_TRUE(file->write("new\n").is_ok()) << row.what;
+    for (int i = 0; i < row.prepares; ++i) EXPECT_TRUE(file->prepare().is_ok()) << row.what << ": prepare " << i;
+    EXPECT_EQ(read("/etc/config/smb.conf"), "old\n") << row.what << ": before the commit";
+    if (row.write_after) {
+      EXPECT_EQ(file->write("more\n").code(), NAS_ERR_FAIL) << row.what;
+    }
+    EXPECT_EQ(file->commit().code(), row.commit_code) << row.what;
+    EXPECT_EQ(file->replaced(), row.commit_code == NAS_OK) << row.what;
+    EXPECT_EQ(read("/etc/config/smb.conf"), row.content) << row.what;
+    EXPECT_EQ(entries_in("/etc/config"), before) << row.what << ": no temporary left behind";
+    // A second commit has nothing left to rename, and takes nothing back.
+    EXPECT_EQ(file->commit().code(), NAS_ERR_FAIL) << row.what << ": second commit";
+    EXPECT_EQ(file->replaced(), row.commit_code == NAS_OK) << row.what << ": after a second commit";
+    EXPECT_EQ(read("/etc/config/smb.conf"), row.content) << row.what << ": after a second commit";
+  }
+}
+
 TEST_F(Atomic, NewFileGetsTheRequestedMode) {
   ASSERT_TRUE(nas::frame::write_file_atomically(host("/etc/config/new.conf"), "a", 0600).is_ok());
   struct stat st;
