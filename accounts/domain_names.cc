@@ -49,11 +49,11 @@ Status make_cache_dir() {
   return Status::ok();
 }
 
-// Both new contents are complete on disk before either file is renamed, so
-// every failure up to the first rename leaves both caches as they were. Only
-// the second commit (its fsync, close and rename) can still fail after the
-// user cache has been replaced; committing the two back to back keeps that
-// window to those three calls.
+// Both new files are prepared (written, fsynced, closed) before either is
+// renamed, so a full disk or an I/O error leaves both caches as they were.
+// After the user cache's rename only the group cache's rename can fail and
+// leave the user cache new; the folders are flushed after both renames, and
+// a failure there leaves both new.
 Status replace_caches(std::string_view users, std::string_view groups) {
   NAS_RETURN_IF_ERROR(make_cache_dir());
   auto user_file = frame::AtomicFile::begin(frame::host_path(paths::kDomainUserCache), kCacheMode);
@@ -62,12 +62,15 @@ Status replace_caches(std::string_view users, std::string_view groups) {
   if (!group_file) return group_file.status();
   NAS_RETURN_IF_ERROR(user_file->write(users));
   NAS_RETURN_IF_ERROR(group_file->write(groups));
-  // In one folder, the second commit's folder fsync makes both renames durable.
-  const auto user_sync = frame::dir_name(user_file->real_path()) == frame::dir_name(group_file->real_path())
-                             ? frame::AtomicFile::FolderSync::kByCaller
-                             : frame::AtomicFile::FolderSync::kNow;
-  NAS_RETURN_IF_ERROR(user_file->commit(user_sync));
-  return group_file->commit(frame::AtomicFile::FolderSync::kNow);
+  NAS_RETURN_IF_ERROR(user_file->prepare());
+  NAS_RETURN_IF_ERROR(group_file->prepare());
+  NAS_RETURN_IF_ERROR(user_file->commit(frame::AtomicFile::FolderSync::kByCaller));
+  NAS_RETURN_IF_ERROR(group_file->commit(frame::AtomicFile::FolderSync::kNow));
+  // In one folder, the group commit's folder fsync made both renames durable.
+  const std::string user_dir = frame::dir_name(user_file->real_path());
+  if (user_dir != frame::dir_name(group_file->real_path()) && !frame::sync_directory(user_dir))
+    return status_from_errno(errno, NAS_ERR_FAIL);
+  return Status::ok();
 }
 
 }  // namespace

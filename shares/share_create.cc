@@ -179,15 +179,17 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   bool folder_created = false;
   NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
   MigrateEntry migrate;
-  // The new smb.conf is written before enc_migrate.conf is committed, so
-  // that one flush to disk carries most of both files; both usually live in
-  // one folder, and the smb.conf commit's folder fsync makes both renames
-  // durable.
+  // The new smb.conf is complete on disk before enc_migrate.conf is
+  // replaced, so a full disk or an I/O error on it leaves both files as
+  // they were; only its rename is left for after the entry. Both usually
+  // live in one folder, and the smb.conf commit's folder fsync makes both
+  // renames durable.
   Status st = Status::ok();
   auto out = frame::AtomicFile::begin(lock->real_path());
   if (!out) st = out.status();
   if (st) st = out->write(*smb_conf);
   if (st) st = out->write(*section);
+  if (st) st = out->prepare();
   if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
   if (st) st = out->commit();
   // Once smb.conf has been locked and read, any failure is one of writing

@@ -94,7 +94,8 @@ KELVIX_API int Get_Exact_Domain_Group_Name(char *name);
  * caches then as they were and the counts untouched (both new files are
  * complete on disk before either is renamed; only a failure of the group
  * cache's own rename, right after the user cache's, leaves the user cache
- * new). */
+ * new, and a failed flush of the cache folder after both renames leaves
+ * both new). */
 KELVIX_API int Refresh_Domain_Name_Cache(int *user_count, int *group_count);
 
 /* --- classification --- */

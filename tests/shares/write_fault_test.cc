@@ -1,0 +1,318 @@
+// Rewrites whose writes or fsyncs the kernel refuses: a full disk, an I/O
+// error, a folder whose flush fails after the rename. This program defines
+// its own write and fsync, which fail on the armed descriptor with the
+// armed errno and pass every other call on. It is a program of its own so
+// that no other test runs with them.
+#include <kelvix/accounts.h>
+#include <kelvix/result.h>
+#include <kelvix/share.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/atomic_file.h"
+#include "frame/paths.h"
+#include "frame/unique_fd.h"
+#include "tests/shares/share_fixture.h"
+#include "tools/sandbox/sandbox.h"
+
+namespace {
+
+enum class Call { kWrite, kFsync };
+
+// What fails: the calls of one kind on a descriptor whose path is `path`
+// (or, with `prefix`, begins with it), `left` times at most.
+struct Fault {
+  Call call = Call::kFsync;
+  std::string path;
+  bool prefix = false;
+  int err = 0;
+  int left = 0;
+};
+Fault g_fault;
+
+std::string opened_path(int fd) {
+  char buf[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool fails(Call call, int fd) {
+  if (g_fault.left <= 0 || g_fault.call != call) return false;
+  const std::string path = opened_path(fd);
+  if (g_fault.prefix ? path.rfind(g_fault.path, 0) != 0 : path != g_fault.path) return false;
+  --g_fault.left;
+  errno = g_fault.err;
+  return true;
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void *data, size_t size) {
+  if (fails(Call::kWrite, fd)) return -1;
+  return ::syscall(SYS_write, fd, data, size);
+}
+
+extern "C" int fsync(int fd) {
+  if (fails(Call::kFsync, fd)) return -1;
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+using nas::paths::kDomainGroupCache;
+using nas::paths::kDomainUserCache;
+using nas::testing::kConf;
+
+constexpr char kEncMigrate[] = "/etc/config/enc_migrate.conf";
+constexpr char kVolume[] = "/share/CACHEDEV1_DATA";
+
+class WriteFault : public nas::testing::ShareFileTest {
+ protected:
+  void TearDown() override {
+    g_fault = {};
+    ShareFileTest::TearDown();
+  }
+  std::string real(const std::string &logical) const {
+    char *r = ::realpath(host(logical).c_str(), nullptr);
+    std::string out = r ? r : "";
+    std::free(r);
+    return out;
+  }
+  // The next `times` calls of `call` on the file (or folder) `logical`
+  // fail with `err`.
+  void arm(Call call, const std::string &logical, int err, int times = 1) {
+    g_fault = {call, real(logical), false, err, times};
+    ASSERT_FALSE(g_fault.path.empty()) << logical;
+  }
+  // The same for the temporaries that replace the file `logical`.
+  void arm_temporaries(Call call, const std::string &logical, int err) {
+    const std::string path = real(logical);
+    ASSERT_FALSE(path.empty()) << logical;
+    const auto slash = path.rfind('/');
+    g_fault = {call, path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".", true, err, 1};
+  }
+  // Whether the armed fault was met, which disarms it.
+  static bool met() {
+    const bool hit = g_fault.left == 0;
+    g_fault = {};
+    return hit;
+  }
+  // The names in a folder, its lock files aside (a writer leaves them).
+  std::vector<std::string> entries_of(const std::string &logical_dir) const {
+    static constexpr std::string_view kLock = ".lckfile";
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(host(logical_dir).c_str())) {
+      while (const dirent *e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == ".." || name.ends_with(kLock)) continue;
+        names.emplace_back(name);
+      }
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The storage trace and the service calls' log.
+  std::string trace() const {
+    return read("/var/log/kelvix_nas/storage.log") + read("/var/log/kelvix_nas/services.log");
+  }
+};
+
+// A replacement whose content cannot be made durable leaves the old file
+// and no temporary; prepared, only the rename is left to the commit.
+TEST_F(WriteFault, APreparationThatFailsAbandonsTheReplacement) {
+  struct Row {
+    const char *what;
+    Call call;
+    int err;
+  };
+  const Row rows[] = {
+      {"write, no room", Call::kWrite, ENOSPC},
+      {"fsync, I/O error", Call::kFsync, EIO},
+  };
+  for (const Row &row : rows) {
+    write_conf("[global]\nworkgroup = OLD\n");
+    const std::vector<std::string> folder = entries_of("/etc/config");
+    auto file = nas::frame::AtomicFile::begin(host(kConf));
+    ASSERT_TRUE(file) << row.what;
+    ASSERT_TRUE(file->write("[global]\nworkgroup = NEW\n").is_ok()) << row.what;
+    arm_temporaries(row.call, kConf, row.err);
+    EXPECT_EQ(file->prepare().code(), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(entries_of("/etc/config"), folder) << row.what << ": the temporary is removed at once";
+    EXPECT_EQ(file->prepare().code(), NAS_ERR_FAIL) << row.what << ": a second preparation";
+    EXPECT_EQ(file->commit().code(), NAS_ERR_FAIL) << row.what;
+    EXPECT_FALSE(file->replaced()) << row.what;
+    EXPECT_EQ(conf(), "[global]\nworkgroup = OLD\n") << row.what;
+  }
+}
+
+// The new domain caches are both complete on disk before either is
+// renamed: a full disk or an I/O error on either leaves both as they were.
+TEST_F(WriteFault, RefreshThatCannotWriteACacheKeepsBoth) {
+  const std::string old_users = "Dave\nerin.lee\n";
+  const std::string old_groups = "Domain Users\nSales\n";
+  struct Row {
+    const char *what;
+    Call call;
+    const char *cache;
+    int err;
+  };
+  const Row rows[] = {
+      {"group cache write, no room", Call::kWrite, kDomainGroupCache, ENOSPC},
+      {"group cache fsync, I/O error", Call::kFsync, kDomainGroupCache, EIO},
+      {"user cache write, no room", Call::kWrite, kDomainUserCache, ENOSPC},
+      {"user cache fsync, I/O error", Call::kFsync, kDomainUserCache, EIO},
+  };
+  for (const Row &row : rows) {
+    write(kDomainUserCache, old_users);
+    write(kDomainGroupCache, old_groups);
+    const std::vector<std::string> folder = entries_of(nas::paths::kAccountCacheDir);
+    arm_temporaries(row.call, row.cache, row.err);
+    int users = -5, groups = -5;
+    EXPECT_EQ(Refresh_Domain_Name_Cache(&users, &groups), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(users, -5) << row.what;
+    EXPECT_EQ(groups, -5) << row.what;
+    EXPECT_EQ(read(kDomainUserCache), old_users) << row.what;
+    EXPECT_EQ(read(kDomainGroupCache), old_groups) << row.what;
+    EXPECT_EQ(entries_of(nas::paths::kAccountCacheDir), folder) << row.what << ": no temporary left behind";
+  }
+}
+
+// When only the cache folder's flush fails, both renames have happened:
+// both caches are new, and the failure is reported.
+TEST_F(WriteFault, RefreshWhoseFolderFlushFailsHasBothCachesNew) {
+  write(kDomainUserCache, "Dave\n");
+  write(kDomainGroupCache, "Sales\n");
+  arm(Call::kFsync, nas::paths::kAccountCacheDir, EIO);
+  int users = -5, groups = -5;
+  EXPECT_EQ(Refresh_Domain_Name_Cache(&users, &groups), NAS_ERR_FAIL);
+  EXPECT_TRUE(met());
+  EXPECT_EQ(users, -5);
+  EXPECT_EQ(groups, -5);
+  std::string new_users, new_groups;
+  for (const std::string &n : nas::sandbox::domain_users()) new_users += n + "\n";
+  for (const std::string &n : nas::sandbox::domain_groups()) new_groups += n + "\n";
+  EXPECT_EQ(read(kDomainUserCache), new_users);
+  EXPECT_EQ(read(kDomainGroupCache), new_groups);
+}
+
+// The new smb.conf is complete on disk before enc_migrate.conf is touched:
+// a full disk or an I/O error on it leaves that file as it was (not even
+// rewritten), no folder made and no service told.
+TEST_F(WriteFault, CreateThatCannotWriteSmbConfTouchesNothingElse) {
+  struct Row {
+    const char *what;
+    Call call;
+    int err;
+    const char *enc_migrate;  // null: no such file
+  };
+  const Row rows[] = {
+      {"write, no room, no entry file", Call::kWrite, ENOSPC, nullptr},
+      {"fsync, I/O error, no entry file", Call::kFsync, EIO, nullptr},
+      {"write, no room, entry file", Call::kWrite, ENOSPC, "[old]\nenc_migrate_type = 1\n"},
+      {"fsync, I/O error, entry file", Call::kFsync, EIO, "[old]\nenc_migrate_type = 1\n"},
+  };
+  for (const Row &row : rows) {
+    const std::string before = "[global]\nworkgroup = W\n";
+    write_conf(before);
+    // Held open, the old entry file keeps its inode number for itself.
+    nas::UniqueFd entry_file;
+    if (row.enc_migrate) {
+      write(kEncMigrate, row.enc_migrate);
+      entry_file.reset(::open(host(kEncMigrate).c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_TRUE(entry_file) << row.what;
+    } else if (exists(kEncMigrate)) {
+      ASSERT_EQ(::unlink(host(kEncMigrate).c_str()), 0) << row.what;
+    }
+    write("/var/log/kelvix_nas/services.log", "");
+    const std::vector<std::string> folder = entries_of("/etc/config");
+    NAS_SHARE_CREATE_INFO info{};
+    std::strcpy(info.name, "docs");
+    std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
+    arm_temporaries(row.call, kConf, row.err);
+    EXPECT_EQ(Create_NAS_Share(&info), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(conf(), before) << row.what;
+    EXPECT_FALSE(exists(std::string(kVolume) + "/docs")) << row.what << ": the folder made for the share";
+    EXPECT_EQ(entries_of("/etc/config"), folder) << row.what << ": a file or temporary was left";
+    if (row.enc_migrate) {
+      struct stat now {}, old {};
+      ASSERT_EQ(::stat(host(kEncMigrate).c_str(), &now), 0) << row.what;
+      ASSERT_EQ(::fstat(entry_file.get(), &old), 0) << row.what;
+      EXPECT_EQ(now.st_ino, old.st_ino) << row.what << ": the entry file was rewritten";
+      EXPECT_EQ(read(kEncMigrate), row.enc_migrate) << row.what;
+    }
+    EXPECT_EQ(read("/var/log/kelvix_nas/services.log"), "") << row.what << ": a service was told";
+  }
+}
+
+// smb.conf is in place when only its folder's flush fails: the share is
+// kept whole and the services are told, and the failure is reported.
+TEST_F(WriteFault, CreateWhoseFolderFlushFailsKeepsTheShare) {
+  write("/etc/config/vpkg_vol.conf", "[app]\nShare_Add_Action = touch " + host("/hook-ran") + "\n");
+  NAS_SHARE_CREATE_INFO info{};
+  std::strcpy(info.name, "docs");
+  std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
+  std::strcpy(info.comment, "team files");
+  ASSERT_FALSE(exists(std::string(kVolume) + "/docs"));
+  arm(Call::kFsync, "/etc/config", EIO);
+  EXPECT_EQ(Create_NAS_Share(&info), NAS_ERR_FAIL);
+  EXPECT_TRUE(met());
+  EXPECT_NE(conf().find("[docs]\ncomment = team files\npath = /share/CACHEDEV1_DATA/docs\n"), std::string::npos)
+      << conf();
+  EXPECT_TRUE(exists(std::string(kVolume) + "/docs")) << "the folder made for the share";
+  EXPECT_EQ(read(kEncMigrate), "[docs]\nenc_migrate_type = 0\nenc_migrate_status = 0\nenc_migrate_percent = 0\n");
+  const std::string log = trace();
+  for (const char *call : {"FTP_Create_Conf", "Set_Recycle_Conf", "Renew_Vbox_Syncing_Folder_Config: 1",
+                           "Enable_DeskhubStation_by_ShareFolder: 1 docs"})
+    EXPECT_NE(log.find(call), std::string::npos) << call << "\n" << log;
+  EXPECT_TRUE(exists("/hook-ran")) << "the add-on hook";
+}
+
+// smb.conf is in place when only its folder's flush fails: the removal
+// goes on to its end, and the failure is reported.
+TEST_F(WriteFault, RemoveWhoseFolderFlushFailsFinishesTheRemoval) {
+  write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\npath = /share/CACHEDEV1_DATA/docs\n"
+             "[media]\ncomment = m\npath = /share/CACHEDEV1_DATA/media\n");
+  write(kEncMigrate, "[docs]\nenc_migrate_type = 0\n[media]\nenc_migrate_type = 1\n");
+  write("/etc/config/vpkg_vol.conf", "[app]\nSHARE_DEL_ACTION = touch " + host("/hook-ran") + "\n");
+  arm(Call::kFsync, "/etc/config", EIO);
+  EXPECT_EQ(Remove_NAS_Share("DOCS"), NAS_ERR_FAIL);
+  EXPECT_TRUE(met());
+  EXPECT_EQ(conf(), "[global]\nworkgroup = W\n[media]\ncomment = m\npath = /share/CACHEDEV1_DATA/media\n");
+  EXPECT_EQ(read(kEncMigrate), "[media]\nenc_migrate_type = 1\n");
+  const std::string log = trace();
+  for (const char *call : {"FTP_Create_Conf", "Refresh_Samba", "Reconfig_AFP", "Set_Recycle_Conf",
+                           "Renew_Vbox_Syncing_Folder_Config: 1", "Enable_DeskhubStation_by_ShareFolder: 0 docs"})
+    EXPECT_NE(log.find(call), std::string::npos) << call << "\n" << log;
+  EXPECT_TRUE(exists("/hook-ran")) << "the add-on hook";
+}
+
+// Unarmed, the stand-ins pass every call on: the same calls succeed.
+TEST_F(WriteFault, UnarmedCallsGoThrough) {
+  EXPECT_EQ(Refresh_Domain_Name_Cache(nullptr, nullptr), NAS_OK);
+  NAS_SHARE_CREATE_INFO info{};
+  std::strcpy(info.name, "docs");
+  std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
+  EXPECT_EQ(Create_NAS_Share(&info), NAS_OK);
+  EXPECT_EQ(Remove_NAS_Share("docs"), NAS_OK);
+  EXPECT_EQ(conf().find("[docs]"), std::string::npos);
+}
+
+}  // namespace
