@@ -11,7 +11,10 @@
 namespace nas::frame {
 
 Result<std::optional<std::string>> read_whole_file(const std::string &host_path) {
-  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK so that a named pipe put where a file is expected is refused
+  // below rather than holding the caller until some writer opens it; reads
+  // of a regular file do not see the flag.
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) return std::optional<std::string>();
     return status_from_errno(errno, NAS_ERR_OPEN);

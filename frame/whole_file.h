@@ -10,7 +10,8 @@ namespace nas::frame {
 
 // The whole content of the regular file at `host_path`; nothing when it
 // does not exist. NAS_ERR_OPEN when it cannot be opened or is not a regular
-// file, NAS_ERR_FAIL when a read fails.
+// file (a named pipe is refused at once, never waited on), NAS_ERR_FAIL
+// when a read fails.
 Result<std::optional<std::string>> read_whole_file(const std::string &host_path);
 
 }  // namespace nas::frame

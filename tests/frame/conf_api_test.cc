@@ -61,6 +61,7 @@ TEST_F(ConfApi, GetCopiesTheValueAndReturnsItsLength) {
 }
 
 TEST_F(ConfApi, GetFailuresLeaveTheBufferAlone) {
+  ASSERT_EQ(::mkfifo(host("/etc/config/pipe.conf").c_str(), 0644), 0);
   struct Row {
     const char *name;
     const char *file;
@@ -75,6 +76,7 @@ TEST_F(ConfApi, GetFailuresLeaveTheBufferAlone) {
       {"case differs", kFile, "public", "path", nullptr, 32, NAS_ERR_FAIL},
       {"missing file", "/etc/config/none.conf", "Public", "path", nullptr, 32, NAS_ERR_OPEN},
       {"a folder", "/etc/config", "Public", "path", nullptr, 32, NAS_ERR_OPEN},
+      {"a named pipe without a writer", "/etc/config/pipe.conf", "Public", "path", nullptr, 32, NAS_ERR_OPEN},
       {"null file", nullptr, "Public", "path", nullptr, 32, NAS_ERR_BAD_ARG},
       {"empty file", "", "Public", "path", nullptr, 32, NAS_ERR_BAD_ARG},
       {"null section", kFile, nullptr, "path", nullptr, 32, NAS_ERR_BAD_ARG},
@@ -89,6 +91,7 @@ TEST_F(ConfApi, GetFailuresLeaveTheBufferAlone) {
     }
   }
   EXPECT_EQ(Conf_Get_Field(kFile, "Public", "path", nullptr, 8), NAS_ERR_BAD_ARG) << "null buffer with a size";
+  EXPECT_EQ(Conf_Set_Field("/etc/config/pipe.conf", "Public", "path", "x"), NAS_ERR_OPEN) << "a set on a named pipe";
   EXPECT_FALSE(exists("/etc/config/none.conf")) << "a read creates no file";
   EXPECT_FALSE(exists("/etc/config/none.conf.lckfile")) << "nor a lock file beside it";
 }
