@@ -114,10 +114,15 @@ Line classify_line(std::string_view raw) {
   Line line;
   line.text = t;
   if (t.size() < kShortestLine) return line;
-  if (t.front() == '[' && t.back() == ']') {
-    line.kind = Line::kHeader;
-    line.text = t.substr(1, t.size() - 2);
-    return line;
+  // A header ends at its first "]", as Samba and the configuration-file
+  // service read it: "[b] ; note" opens section b. Taking such a line for
+  // a plain one would hand b's lines to the record of the section before.
+  if (t.front() == '[') {
+    if (const std::size_t close = t.find(']'); close != std::string_view::npos) {
+      line.kind = Line::kHeader;
+      line.text = t.substr(1, close - 1);
+      return line;
+    }
   }
   if (t.starts_with(kCommentKey)) {
     line.kind = Line::kComment;

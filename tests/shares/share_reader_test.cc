@@ -62,6 +62,10 @@ TEST_F(ShareReader, SectionsBecomeRecordsByTheReadingRules) {
        "docs comment=d read_list=[alice] write_list=[bob]\n"},
       {"indented lines and blank lines",
        kGlobal + "\n  [docs]  \n\n\t comment = d\n   valid users = alice\n", "docs comment=d valid_users=[alice]\n"},
+      {"a header ends at its first ]: a note after it opens the section all the same",
+       kGlobal + "[a]\ncomment = A\nwrite list = alice\n[b] ; second share\ncomment = B\nwrite list = bob\n"
+                 "[c]d]\ncomment = C\n",
+       "a comment=A write_list=[alice]\nb comment=B write_list=[bob]\nc comment=C\n"},
       {"lines shorter than three characters are skipped",
        kGlobal + "[docs]\ncomment = d\n[]\nread list = x\n", "docs comment=d read_list=[x]\n"},
       {"lists split like Samba: commas, blanks, semicolons outside quotes",

@@ -209,6 +209,11 @@ TEST_F(ShareWriter, SectionsWithoutRecordAreCopied) {
   write_conf("[docs]\ncomment = d\nread list = a\n[new]\ncomment = n\nread list = b ,c\n");
   EXPECT_EQ(smb_write_info(chain.get()), 0);
   EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \"a\"\n[new]\ncomment = n\nread list = b ,c\n");
+  // A header with a note after its "]" opens a section of its own, whose
+  // lines the record before it does not take.
+  write_conf("[docs]\ncomment = d\nread list = a\n[new] ; added by hand\ncomment = n\nread list = b ,c\n");
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nread list = \"a\"\n[new] ; added by hand\ncomment = n\nread list = b ,c\n");
   // No chain at all: the whole file is copied.
   write_conf(kMixed);
   EXPECT_EQ(smb_write_info(nullptr), 0);
