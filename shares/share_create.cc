@@ -33,6 +33,14 @@ using conf::Case;
 
 constexpr const char *kMigrateKeys[] = {"enc_migrate_type", "enc_migrate_status", "enc_migrate_percent"};
 
+// smb.conf's text. The share calls answer NAS_ERR_OPEN for a file that
+// cannot be read as well as for one that cannot be opened.
+Result<std::string> read_smb_conf(const conf::Options &opt) {
+  auto text = conf::read_text(paths::kSmbConfLink, opt);
+  if (!text) return failure_as(text.status(), NAS_ERR_OPEN);
+  return text;
+}
+
 bool exists(const char *logical) {
   struct stat st {};
   return ::stat(frame::host_path(logical).c_str(), &st) == 0;
@@ -162,7 +170,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   // rename: no other writer can add the name in between.
   auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
   if (!lock) return lock.status();
-  auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
+  auto smb_conf = read_smb_conf({.names = Case::kInsensitive, .lock = false});
   if (!smb_conf) return smb_conf.status();
   if (conf::has_section(*smb_conf, name, Case::kInsensitive)) return Status(NAS_ERR_EXISTS);
 
@@ -222,7 +230,7 @@ Status remove_share(std::string_view requested) {
   {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
-    auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive, .lock = false});
+    auto smb_conf = read_smb_conf({.names = Case::kInsensitive, .lock = false});
     if (!smb_conf) return smb_conf.status();
     auto names = share_names_in(*smb_conf);
     for (const std::string &n : names)
@@ -261,7 +269,7 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
 }
 
 Result<std::vector<std::string>> share_names() {
-  auto smb_conf = conf::read_text(paths::kSmbConfLink, {.names = Case::kInsensitive});
+  auto smb_conf = read_smb_conf({.names = Case::kInsensitive});
   if (!smb_conf) return smb_conf.status();
   return share_names_in(*smb_conf);
 }

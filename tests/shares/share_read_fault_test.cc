@@ -4,6 +4,7 @@
 // (ENOMEM among them) are shown without exhausting the machine's memory.
 // It is a program of its own so that no other test runs with it.
 #include <kelvix/result.h>
+#include <kelvix/share.h>
 #include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -73,6 +75,15 @@ int grant_carol() {
   char *const entries[] = {entry};
   return Set_Share_Privilege("docs", entries, 1);
 }
+int create_share() {
+  NAS_SHARE_CREATE_INFO info{};
+  std::snprintf(info.name, sizeof info.name, "%s", "newshare");
+  std::snprintf(info.path, sizeof info.path, "%s", "/share/CACHEDEV1_DATA/newshare");
+  std::snprintf(info.comment, sizeof info.comment, "%s", "new");
+  return Create_NAS_Share(&info);
+}
+int remove_docs() { return Remove_NAS_Share("docs"); }
+int count_shares() { return Get_NAS_Share_List(nullptr, 0); }
 
 // A read cut short for lack of memory is reported as such, by every
 // caller, before anything is edited or written; the other read failures
@@ -93,6 +104,12 @@ TEST_F(ShareReadFault, AReadRefusedByTheKernelWritesNothingAndSaysWhy) {
       {"SMB_Reset_User_Group, I/O error", EIO, reset_users, NAS_ERR_READ, ""},
       {"Set_Share_Privilege, I/O error", EIO, grant_carol, -1,
        "Set_Share_Privilege: no smb share information\n"},
+      {"Create_NAS_Share, no memory", ENOMEM, create_share, NAS_ERR_NO_MEMORY, ""},
+      {"Create_NAS_Share, I/O error", EIO, create_share, NAS_ERR_OPEN, ""},
+      {"Remove_NAS_Share, no memory", ENOMEM, remove_docs, NAS_ERR_NO_MEMORY, ""},
+      {"Remove_NAS_Share, I/O error", EIO, remove_docs, NAS_ERR_OPEN, ""},
+      {"Get_NAS_Share_List, no memory", ENOMEM, count_shares, NAS_ERR_NO_MEMORY, ""},
+      {"Get_NAS_Share_List, I/O error", EIO, count_shares, NAS_ERR_OPEN, ""},
   };
   for (const Row &row : rows) {
     write_conf(kShares);
