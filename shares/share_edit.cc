@@ -18,7 +18,8 @@ namespace {
 // "administrators" is part of the keep-list but already contains "admin".
 constexpr std::array<std::string_view, 4> kKeptWords = {"guest", "everyone", "admin", "administrators"};
 
-// 0 when the file was replaced (whatever the flash save said), else the code.
+// 0 when the file was replaced and its folder flushed (whatever the flash
+// save said), else the code.
 int write_result(const SMB_SHARE_RECORD *chain) {
   auto written = write_share_chain(chain);
   return written ? NAS_OK : written.code();

@@ -128,9 +128,10 @@ KELVIX_API int Open_SMB(SMB_SHARE_RECORD **handle);
  * Writes the slot's chain with smb_write_info, calls FTP_Create_Conf() when
  * refresh_ftp is 1, frees the chain and empties the slot, then calls
  * Refresh_Samba() and Reconfig_AFP(). Returns 0, or the negative code of
- * smb_write_info when the file was not replaced (the slot is emptied all
- * the same). -1 when the slot is empty and NAS_ERR_BAD_ARG (-2) for a NULL
- * handle, nothing done.
+ * smb_write_info (the slot is emptied all the same): the file was not
+ * replaced, or, for NAS_ERR_FAIL (-1), only the flush of its folder failed
+ * after the new lists were in place. -1 when the slot is empty and
+ * NAS_ERR_BAD_ARG (-2) for a NULL handle, nothing done.
  */
 KELVIX_API int Close_And_Sync_SMB(SMB_SHARE_RECORD **handle, int refresh_ftp);
 
@@ -145,7 +146,9 @@ KELVIX_API SMB_SHARE_RECORD *Remove_User_From_Section(SMB_SHARE_RECORD *chain, c
 /*
  * Reads smb.conf, removes `name` as Remove_User_From_Section does, writes
  * the chain back and frees it. Returns 0 when the file was replaced, else
- * the negative code of smb_write_info; NAS_ERR_NO_MEMORY (-10), nothing
+ * the negative code of smb_write_info (NAS_ERR_FAIL (-1) also when only
+ * the flush of smb.conf's folder failed after the new lists were in place,
+ * as there); NAS_ERR_NO_MEMORY (-10), nothing
  * written, when smb.conf cannot be read or parsed whole for lack of memory;
  * NAS_ERR_BAD_ARG (-2) for NULL.
  */
@@ -166,7 +169,8 @@ KELVIX_API int Remove_User_Group_Ex(SMB_SHARE_RECORD **handle, const char *name)
  * "admin" (so "administrators" and "sysadmin" stay); valid users are left
  * alone. Writes the chain back and frees it. Returns 0 (nothing written
  * when the file holds no record), else the negative code of smb_write_info
- * (NAS_ERR_OPEN (-3) for a missing smb.conf, NAS_ERR_READ (-4) for one
+ * (as there, NAS_ERR_FAIL (-1) also after a failed flush of the folder of
+ * a replaced file; NAS_ERR_OPEN (-3) for a missing smb.conf, NAS_ERR_READ (-4) for one
  * that cannot be read, nothing written in either case);
  * NAS_ERR_NO_MEMORY (-10), nothing written, when smb.conf cannot be read or
  * parsed whole for lack of memory.

@@ -5,6 +5,7 @@
 // that no other test runs with them.
 #include <kelvix/accounts.h>
 #include <kelvix/result.h>
+#include <kelvix/share_record.h>
 #include <kelvix/share.h>
 
 #include <dirent.h>
@@ -302,6 +303,28 @@ TEST_F(WriteFault, RemoveWhoseFolderFlushFailsFinishesTheRemoval) {
                            "Renew_Vbox_Syncing_Folder_Config: 1", "Enable_DeskhubStation_by_ShareFolder: 0 docs"})
     EXPECT_NE(log.find(call), std::string::npos) << call << "\n" << log;
   EXPECT_TRUE(exists("/hook-ran")) << "the add-on hook";
+}
+
+// The list edits of the whole file report a failed folder flush after the
+// rename as smb_write_info does, with the new lists in place.
+TEST_F(WriteFault, ListEditsWhoseFolderFlushFailsReportItWithTheNewListsInPlace) {
+  const char text[] = "[global]\nworkgroup = W\n[docs]\ncomment = d\nread list = \"alice\",\"bob\"\n";
+  const char edited[] = "[global]\nworkgroup = W\n[docs]\ncomment = d\nread list = \"bob\"\n";
+  write_conf(text);
+  arm(Call::kFsync, "/etc/config", EIO);
+  EXPECT_EQ(Remove_User_From_Section_Ex("alice"), NAS_ERR_FAIL);
+  EXPECT_TRUE(met());
+  EXPECT_EQ(conf(), edited) << "Remove_User_From_Section_Ex";
+
+  write_conf(text);
+  SMB_SHARE_RECORD *slot = nullptr;
+  ASSERT_EQ(Open_SMB(&slot), 0);
+  ASSERT_EQ(Remove_User_Group_Ex(&slot, "alice"), 0);
+  arm(Call::kFsync, "/etc/config", EIO);
+  EXPECT_EQ(Close_And_Sync_SMB(&slot, 0), NAS_ERR_FAIL);
+  EXPECT_TRUE(met());
+  EXPECT_EQ(slot, nullptr) << "Close_And_Sync_SMB empties the slot";
+  EXPECT_EQ(conf(), edited) << "Close_And_Sync_SMB";
 }
 
 // Unarmed, the stand-ins pass every call on: the same calls succeed.
