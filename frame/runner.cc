@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,11 +49,36 @@ void trace(std::FILE *t, const char *fmt, const char *arg) {
 // printf prints a null string as "(null)"; the trace keeps that spelling.
 const char *printable(const char *s) { return s ? s : "(null)"; }
 
-UniqueFd open_output(const char *logical) {
+// An output file opened for appending; `created` says whether this call
+// made it, which only an exclusive create can tell.
+struct OutputFile {
+  UniqueFd fd;
+  bool created = false;
+};
+
+OutputFile open_output(const char *logical) {
   const std::string host = host_path(logical);
-  UniqueFd fd(::open(host.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, kOutputMode));
-  if (fd) ::lseek(fd.get(), 0, SEEK_END);
-  return fd;
+  OutputFile out;
+  out.fd.reset(::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, kOutputMode));
+  out.created = out.fd.valid();
+  // A plain create as well when the exclusive one saw a name: a link to a
+  // file yet to be made is followed as before, and counts as not ours.
+  if (!out.fd && errno == EEXIST)
+    out.fd.reset(::open(host.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, kOutputMode));
+  if (out.fd) ::lseek(out.fd.get(), 0, SEEK_END);
+  return out;
+}
+
+// Removes an output file this call created, as long as it is still that
+// file and still empty; a file that was there before is never touched.
+void remove_if_created_empty(OutputFile &file, const char *logical) {
+  if (!file.fd || !file.created) return;
+  const std::string host = host_path(logical);
+  struct stat opened, named;
+  if (::fstat(file.fd.get(), &opened) == 0 && opened.st_size == 0 && ::lstat(host.c_str(), &named) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    ::unlink(host.c_str());
+  file.fd.reset();
 }
 
 // Copies both pipes into their files (or drops them) and feeds the child's
@@ -181,11 +207,12 @@ int run_program(const RunRequest &rq) {
   err_w.reset();
   in_child.reset();
 
-  UniqueFd out_file, err_file;
+  OutputFile out_file;
+  UniqueFd err_file;
   bool copy = true;  // false once an output file failed to open
   if (rq.stdout_file) {
     out_file = open_output(rq.stdout_file);
-    if (!out_file) {
+    if (!out_file.fd) {
       trace(t, "open %s failed\n", rq.stdout_file);
       copy = false;
     }
@@ -194,15 +221,12 @@ int run_program(const RunRequest &rq) {
   if (copy && rq.stderr_file) {
     if (rq.stdout_file && std::strcmp(rq.stdout_file, rq.stderr_file) == 0) {
       trace(t, "pipe stdout and stderr to the same file %s\n", rq.stderr_file);
-      err_target = out_file.get();
+      err_target = out_file.fd.get();
     } else {
-      err_file = open_output(rq.stderr_file);
+      err_file = open_output(rq.stderr_file).fd;
       if (!err_file) {
         trace(t, "open %s failed\n", rq.stderr_file);
-        if (out_file) {
-          out_file.reset();
-          ::unlink(host_path(rq.stdout_file).c_str());
-        }
+        remove_if_created_empty(out_file, rq.stdout_file);
         copy = false;
       } else {
         err_target = err_file.get();
@@ -213,13 +237,12 @@ int run_program(const RunRequest &rq) {
   // and dropped: closing the pipes under the child would kill it with
   // SIGPIPE halfway through its work.
   if (!copy) {
-    out_file.reset();
+    out_file.fd.reset();
     err_file.reset();
     err_target = -1;
   }
-  pump(out_r, err_r, in_parent, rq.stdin_text.value_or(std::string_view{}), out_file ? out_file.get() : -1,
-       err_target);
-  out_file.reset();
+  pump(out_r, err_r, in_parent, rq.stdin_text.value_or(std::string_view{}), out_file.fd.get(), err_target);
+  out_file.fd.reset();
   err_file.reset();
   out_r.reset();
   err_r.reset();

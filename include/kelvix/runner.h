@@ -13,7 +13,10 @@
  *   when the child could not be started or waited for. A program that
  *   cannot be executed exits with status 1 (the caller sees 256).
  * - Output files are opened for appending (created with mode 0774 less the
- *   umask) and never truncated.
+ *   umask) and never truncated. When one cannot be opened, both streams are
+ *   dropped and the wait status still comes back; an output file the call
+ *   itself created for the run is then removed again, one that was there
+ *   before is kept.
  */
 #ifndef KELVIX_RUNNER_H
 #define KELVIX_RUNNER_H

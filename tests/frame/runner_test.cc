@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "frame/runner.h"
 #include "tests/support/sandbox_test.h"
@@ -77,6 +78,13 @@ TEST_F(Runner, OutputFileThatCannotBeOpened) {
   EXPECT_EQ(sh("echo lost", "/tmp/out", "/no/such/dir/err", "/tmp/trace2"), 0);
   EXPECT_FALSE(exists("/tmp/out"));
   EXPECT_NE(read("/tmp/trace2").find("open /no/such/dir/err failed\n"), std::string::npos);
+  // ... but only one this call created: a file that was there stays as it was.
+  for (auto [row, before] : {std::pair{"with text", "earlier run\n"}, std::pair{"empty", ""}}) {
+    write("/tmp/log", before);
+    EXPECT_EQ(sh("echo lost", "/tmp/log", "/no/such/dir/err"), 0) << row;
+    ASSERT_TRUE(exists("/tmp/log")) << row;
+    EXPECT_EQ(read("/tmp/log"), before) << row;
+  }
 }
 
 TEST_F(Runner, NullArgumentsAndMissingTraceFolder) {
