@@ -53,6 +53,10 @@ inline constexpr char kExternalDiskPrefix[] = "/share/external/sdw";
 inline constexpr char kDevDir[] = "/dev";
 inline constexpr char kWebShareDir[] = "/home/httpd";
 
+// The machine's null device, where a discarded stream of a started program
+// goes. A device of the machine: opened as it is, never under the root.
+inline constexpr char kNullDevice[] = "/dev/null";
+
 // Tools.
 inline constexpr char kShell[] = "/bin/sh";
 inline constexpr char kInitDisk[] = "/etc/init.d/init_disk.sh";

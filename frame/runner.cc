@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "frame/appliance_root.h"
+#include "frame/paths.h"
 #include "frame/unique_fd.h"
 
 namespace nas::frame {
@@ -81,7 +82,7 @@ void remove_if_created_empty(OutputFile &file, const char *logical) {
   file.fd.reset();
 }
 
-// Copies both pipes into their files (or drops them) and feeds the child's
+// Copies the pipes into their files (or drops them) and feeds the child's
 // standard input, waiting on whichever descriptor is ready.
 void pump(UniqueFd &out_r, UniqueFd &err_r, UniqueFd &in_w, std::string_view input, int out_file,
           int err_file) {
@@ -177,8 +178,19 @@ int run_program(const RunRequest &rq) {
   trace(t, "stdout_file=%s\n", printable(rq.stdout_file));
   trace(t, "stderr_file=%s\n", printable(rq.stderr_file));
 
+  // A discarded stream goes to the null device, not through a pipe we
+  // drain: a daemon the program starts keeps its copy of the descriptor,
+  // and the call must end when the program does, not when the daemon does.
+  UniqueFd null_device;
+  if (!rq.stdout_file || !rq.stderr_file) {
+    null_device.reset(::open(paths::kNullDevice, O_WRONLY | O_CLOEXEC));
+    if (!null_device || !prepare_descriptor(null_device)) {
+      trace(t, "open %s failed\n", paths::kNullDevice);
+      return -1;
+    }
+  }
   UniqueFd err_r, err_w, out_r, out_w, in_parent, in_child;
-  if (!make_pipe(err_r, err_w) || !make_pipe(out_r, out_w)) {
+  if ((rq.stderr_file && !make_pipe(err_r, err_w)) || (rq.stdout_file && !make_pipe(out_r, out_w))) {
     trace(t, "%s", "pipe error\n");
     return -1;
   }
@@ -200,9 +212,11 @@ int run_program(const RunRequest &rq) {
   const std::string program = host_path(rq.program);
   if (t) std::fflush(t);  // the child must not inherit unwritten trace text
 
-  const pid_t pid = start_child(program.c_str(), rq.argv, out_w.get(), err_w.get(), in_child.get());
+  const pid_t pid = start_child(program.c_str(), rq.argv, rq.stdout_file ? out_w.get() : null_device.get(),
+                                rq.stderr_file ? err_w.get() : null_device.get(), in_child.get());
   if (pid < 0) return -1;
 
+  null_device.reset();
   out_w.reset();
   err_w.reset();
   in_child.reset();

@@ -12,7 +12,7 @@
 namespace nas::frame {
 
 struct RunRequest {
-  const char *stdout_file = nullptr;  // null: the stream is read and dropped
+  const char *stdout_file = nullptr;  // null: the stream goes to /dev/null
   const char *stderr_file = nullptr;  // equal to stdout_file: one shared file
   const char *trace_file = nullptr;   // optional trace of the run
   const char *program = nullptr;

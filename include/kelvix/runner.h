@@ -28,7 +28,9 @@ KELVIX_BEGIN_DECLS
 /*
  * Runs `path` with the null-terminated vector `argv` (argv[0] first).
  * stdout_file / stderr_file: where the child's standard output / error are
- * appended; null discards the stream; equal strings share one descriptor.
+ * appended; null sends the stream to /dev/null, so that a process the
+ * program leaves running does not hold the call; equal strings share one
+ * descriptor.
  * trace_file: optional trace of the run ("cmd=...", "stdout_file=...", ...).
  * Returns the wait status, or -1 (also for a null path or argv).
  */

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -54,8 +55,27 @@ TEST_F(Runner, ManyKilobytesOnStandardErrorWithSilentOutput) {
   EXPECT_EQ(sh("cat \"$KELVIX_NAS_ROOT/tmp/big\" >&2", "/tmp/out", "/tmp/err"), 0);
   EXPECT_EQ(read("/tmp/out"), "");
   EXPECT_EQ(read("/tmp/err").size(), big.size());
-  // Dropped streams are drained as well.
+  // Dropped streams never stall the child.
   EXPECT_EQ(sh("cat \"$KELVIX_NAS_ROOT/tmp/big\" >&2"), 0);
+}
+
+// A service script that starts a daemon: the daemon keeps the script's
+// standard descriptors, and a discarded stream must not make the caller
+// wait for the daemon as well. The sleep ends by itself after the test.
+TEST_F(Runner, DiscardedStreamsAreNotHeldByABackgroundChild) {
+  struct Row {
+    const char *script, *out, *err, *trace;
+  };
+  for (const Row &row : {Row{"sleep 5 &", nullptr, nullptr, "/tmp/trace"},
+                         Row{"echo out; sleep 5 >/dev/null &", "/tmp/out", nullptr, nullptr},
+                         Row{"echo err >&2; sleep 5 2>/dev/null &", nullptr, "/tmp/err", nullptr}}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sh(row.script, row.out, row.err, row.trace), 0) << row.script;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(2)) << row.script;
+  }
+  EXPECT_EQ(read("/tmp/out"), "out\n");
+  EXPECT_EQ(read("/tmp/err"), "err\n");
 }
 
 TEST_F(Runner, ArgumentVectorStartsWithTheBaseName) {
