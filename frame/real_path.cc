@@ -25,16 +25,17 @@ namespace {
 
 // `path` with its folder in canonical form (no links, ".", ".." or doubled
 // "/"), so that every spelling of one file gives one text: locks are keyed
-// by it. A folder that cannot be resolved leaves the path as it is; what
-// is then done with it fails on its own.
+// by it. A bare name is in the working folder, as "./name" is. A folder
+// that cannot be resolved leaves the path as it is; what is then done with
+// it fails on its own.
 std::string with_canonical_folder(const std::string &path) {
+  if (path.empty()) return path;
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return path;
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir_name(path).c_str(), nullptr), &std::free);
   if (!real) return path;
   std::string out(real.get());
   if (out.back() != '/') out.push_back('/');
-  return out.append(path, slash + 1);
+  return out.append(path, slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace

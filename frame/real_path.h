@@ -11,8 +11,9 @@ namespace nas::frame {
 // Follows symbolic links of the last component of `host_path` (relative
 // targets resolve against the link's folder) until a path that is not a
 // link; a path that does not exist yet is its own real path. The folder of
-// the result is canonical (links, ".", ".." and doubled "/" resolved), so
-// every spelling of one file gives the same text.
+// the result is canonical (links, ".", ".." and doubled "/" resolved; a
+// bare name is in the working folder), so every spelling of one file gives
+// the same text.
 // NAS_ERR_OPEN for a loop of links or an unreadable link.
 Result<std::string> resolve_real_path(const std::string &host_path);
 

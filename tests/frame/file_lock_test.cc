@@ -51,28 +51,57 @@ TEST_F(Locks, NestedHoldersAreCounted) {
   EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX));
 }
 
+// The test's working folder, put back when the test ends.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string &dir) : old_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(old_, 0);
+    EXPECT_EQ(::chdir(dir.c_str()), 0) << dir;
+  }
+  ~WorkingFolder() {
+    EXPECT_EQ(::fchdir(old_), 0);
+    ::close(old_);
+  }
+  WorkingFolder(const WorkingFolder &) = delete;
+  WorkingFolder &operator=(const WorkingFolder &) = delete;
+
+ private:
+  int old_;
+};
+
 // One file, however it is spelled, is one lock: the unlock of another
 // spelling releases it, and a writer of the same thread that reaches the
-// file through another spelling is counted with the hold.
+// file through another spelling is counted with the hold. Relative
+// spellings are taken from the file's own folder.
 TEST_F(Locks, EverySpellingOfAFileIsOneLock) {
   const std::string lock_file = host("/etc/config/smb.conf.lckfile");
-  for (const char *other : {"/etc/config//smb.conf", "/etc/config/./smb.conf", "/etc/../etc/config/smb.conf"}) {
-    ASSERT_EQ(NAS_File_Lock("/etc/config/smb.conf", NAS_FILE_LOCK_EXCLUSIVE), 1) << other;
-    EXPECT_EQ(NAS_File_Unlock(other), 0) << other;
-    EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX)) << other;
+  const WorkingFolder in_folder(host("/etc/config"));
+  struct Row {
+    const char *locked, *other;
+  };
+  for (const Row &row : {Row{"/etc/config/smb.conf", "/etc/config//smb.conf"},
+                         Row{"/etc/config/smb.conf", "/etc/config/./smb.conf"},
+                         Row{"/etc/config/smb.conf", "/etc/../etc/config/smb.conf"},
+                         Row{"smb.conf", "/etc/config/smb.conf"}, Row{"/etc/config/smb.conf", "smb.conf"},
+                         Row{"smb.conf", "./smb.conf"}}) {
+    const std::string name = std::string(row.locked) + " / " + row.other;
+    ASSERT_EQ(NAS_File_Lock(row.locked, NAS_FILE_LOCK_EXCLUSIVE), 1) << name;
+    EXPECT_EQ(NAS_File_Unlock(row.other), 0) << name;
+    EXPECT_TRUE(nas::testing::other_process_can_flock(lock_file, LOCK_EX)) << name;
+    (void)NAS_File_Unlock(row.locked);  // no hold left for the next row when the first unlock failed
 
     // Run on a thread of its own, so that a writer that waits on its own
     // hold fails the test instead of hanging it.
     auto result = std::make_shared<std::promise<int>>();
     auto done = result->get_future();
-    std::thread([result, other] {
-      const int handle = Ini_Conf_Write_Lock_File("/etc/config/smb.conf");
-      const int rc = Conf_Set_Field(other, "global", "spelled", "1");
+    std::thread([result, row] {
+      const int handle = Ini_Conf_Write_Lock_File(row.locked);
+      const int rc = Conf_Set_Field(row.other, "global", "spelled", "1");
       Ini_Conf_Unlock_File(handle);
       result->set_value(rc);
     }).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << other << ": waits on itself";
-    EXPECT_EQ(done.get(), 0) << other;
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name << ": waits on itself";
+    EXPECT_EQ(done.get(), 0) << name;
   }
 }
 
