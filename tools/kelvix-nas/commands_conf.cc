@@ -6,21 +6,29 @@
 #include <string>
 
 #include "tools/kelvix-nas/cli.h"
+#include "tools/kelvix-nas/fill_grown.h"
 
 namespace nas::cli {
 
 namespace {
 
+// NAS_ERR_BUFFER_TOO_SMALL when another writer lengthens the value on
+// every read.
 int cmd_get(const Invocation &in, Json &reply) {
   const char *file = in.args[0].c_str();
   const char *section = in.args[1].c_str();
   const char *key = in.args[2].c_str();
   const int length = Conf_Get_Field(file, section, key, nullptr, 0);
   if (length < 0) return length;
-  std::string value(static_cast<std::size_t>(length) + 1, '\0');
-  const int rc = Conf_Get_Field(file, section, key, value.data(), length + 1);
-  if (rc < 0) return rc;
-  value.resize(static_cast<std::size_t>(rc < length ? rc : length));
+  std::string value;
+  int got = 0;
+  const int rc = fill_grown(length + 1, [&](int size) {
+    value.assign(static_cast<std::size_t>(size), '\0');
+    got = Conf_Get_Field(file, section, key, value.data(), size);
+    return got < 0 ? got : got + 1;
+  });
+  if (rc != NAS_OK) return rc;
+  value.resize(static_cast<std::size_t>(got));
   reply.set("value", std::move(value));
   return NAS_OK;
 }

@@ -9,6 +9,7 @@
 
 #include "frame/buffer.h"
 #include "tools/kelvix-nas/cli.h"
+#include "tools/kelvix-nas/fill_grown.h"
 
 namespace nas::cli {
 
@@ -148,15 +149,25 @@ int cmd_share_access(const Invocation &in, Json &reply) {
   return NAS_OK;
 }
 
-// share users NAME r|w|i: the entries of one list.
+// share users NAME r|w|i: the entries of one list; NAS_ERR_BUFFER_TOO_SMALL
+// when another writer lengthens it on every fetch.
 int cmd_share_users(const Invocation &in, Json &reply) {
   if (in.args[1].size() != 1) return NAS_ERR_BAD_ARG;
   const char kind = in.args[1][0];
-  const int count = Get_NAS_User_List_For_Share(in.args[0].c_str(), kind, nullptr, 0);
+  const char *share = in.args[0].c_str();
+  const int count = Get_NAS_User_List_For_Share(share, kind, nullptr, 0);
   if (count < 0) return count;
-  auto names = name_array<NAS_SHARE_USER_SIZE>(static_cast<std::size_t>(count));
-  const int got = count == 0 ? 0 : Get_NAS_User_List_For_Share(in.args[0].c_str(), kind, names.get(), count);
-  if (got < 0) return got;
+  // The fetch stores at most its capacity and says how many it stored, so
+  // one slot more than counted shows whether the list grew in between: a
+  // full array is fetched again, twice as large.
+  std::unique_ptr<char[][NAS_SHARE_USER_SIZE]> names;
+  int got = 0;
+  const int rc = fill_grown(count + 1, [&](int capacity) {
+    names = name_array<NAS_SHARE_USER_SIZE>(static_cast<std::size_t>(capacity));
+    got = Get_NAS_User_List_For_Share(share, kind, names.get(), capacity);
+    return got < capacity ? got : 2 * capacity;
+  });
+  if (rc != NAS_OK) return rc;
   Json list = Json::array();
   for (int i = 0; i < got; ++i) list.push(std::string(names[i]));
   reply.set("share", in.args[0]);

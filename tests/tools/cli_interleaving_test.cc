@@ -1,0 +1,169 @@
+// kelvix-nas commands that make more than one library call, with another
+// writer changing the file between those calls. This program defines its
+// own forms of the library calls the commands make first, which call the
+// library's and then, when armed, run the armed write: the interleaving
+// happens on every run, not by luck of timing. It is a program of its own
+// so that no other test runs with them.
+#include <kelvix/conf.h>
+#include <kelvix/result.h>
+#include <kelvix/share_access.h>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/support/sandbox_test.h"
+#include "tools/kelvix-nas/cli.h"
+
+namespace {
+
+// Writes run after the library's call returned, one per call, until none
+// is left.
+struct ArmedWrites {
+  std::vector<std::function<void()>> writes;
+  std::size_t next = 0;
+  void after_call() {
+    if (next < writes.size()) writes[next++]();
+  }
+};
+
+ArmedWrites g_after_conf_get;
+ArmedWrites g_after_user_list;
+
+template <typename F>
+F *library_function(const char *name) {
+  return reinterpret_cast<F *>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int Conf_Get_Field(const char *file, const char *section, const char *field, char *buf, int size) {
+  static auto *real =
+      library_function<int(const char *, const char *, const char *, char *, int)>("Conf_Get_Field");
+  const int rc = real(file, section, field, buf, size);
+  g_after_conf_get.after_call();
+  return rc;
+}
+
+extern "C" int Get_NAS_User_List_For_Share(const char *share, char kind, char (*list)[NAS_SHARE_USER_SIZE],
+                                           int capacity) {
+  static auto *real = library_function<int(const char *, char, char(*)[NAS_SHARE_USER_SIZE], int)>(
+      "Get_NAS_User_List_For_Share");
+  const int rc = real(share, kind, list, capacity);
+  g_after_user_list.after_call();
+  return rc;
+}
+
+namespace nas::testing {
+namespace {
+
+constexpr char kConfFile[] = "/etc/config/cli.conf";
+
+// Runs the command `words` with `args`; its result code, and its reply
+// as one JSON object.
+std::pair<int, std::string> run_command(std::string_view words, std::vector<std::string> args) {
+  for (const auto &set : cli::all_commands())
+    for (const cli::Command &c : set) {
+      if (words != c.words) continue;
+      cli::Json reply = cli::Json::object();
+      const int rc = c.handler(cli::Invocation{std::move(args), true}, reply);
+      return {rc, reply.dump()};
+    }
+  ADD_FAILURE() << "no command " << words;
+  return {NAS_ERR_FAIL, ""};
+}
+
+class CliInterleaving : public SandboxTest {
+ protected:
+  void TearDown() override {
+    g_after_conf_get = {};
+    g_after_user_list = {};
+    SandboxTest::TearDown();
+  }
+};
+
+struct ReadCase {
+  const char *label;
+  std::vector<std::string> written_after_each_call;  // by the other writer
+  int rc;
+  std::string reply;
+};
+
+// conf get sizes the value, then reads it: a value lengthened in between
+// is read again at its new length, never printed cut; one that outgrows
+// every read fails rather than print a part.
+TEST_F(CliInterleaving, ConfGetOfAValueChangedBetweenItsReads) {
+  const std::string longer(300, 'x');
+  const ReadCase cases[] = {
+      {"no other writer", {}, NAS_OK, R"({"value":"short"})"},
+      {"lengthened once", {"a much longer value"}, NAS_OK, R"({"value":"a much longer value"})"},
+      {"lengthened twice", {"a longer value", longer}, NAS_OK, R"({"value":")" + longer + R"("})"},
+      {"shortened", {"s"}, NAS_OK, R"({"value":"s"})"},
+      {"lengthened on every read",
+       {"short1", "short12", "short123", "short1234", "short12345", "short123456"},
+       NAS_ERR_BUFFER_TOO_SMALL,
+       "{}"},
+  };
+  for (const ReadCase &c : cases) {
+    write(kConfFile, "[s]\nk = short\n");
+    g_after_conf_get = {};
+    for (const std::string &value : c.written_after_each_call)
+      g_after_conf_get.writes.push_back(
+          [value] { ASSERT_EQ(Conf_Set_Field(kConfFile, "s", "k", value.c_str()), NAS_OK) << value; });
+    EXPECT_EQ(run_command("conf get", {kConfFile, "s", "k"}), std::make_pair(c.rc, c.reply)) << c.label;
+  }
+}
+
+// "u1,u2,...,u<count>".
+std::string names(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) list += (i > 1 ? ",u" : "u") + std::to_string(i);
+  return list;
+}
+
+// share users counts the entries, then fetches them: entries added in
+// between are fetched too, never left out.
+TEST_F(CliInterleaving, ShareUsersOfAListChangedBetweenCountAndFetch) {
+  const ReadCase cases[] = {
+      {"no other writer", {}, NAS_OK, R"({"share":"docs","list":"read list","entries":["alice","bob"]})"},
+      {"one entry added",
+       {"alice,bob,carol"},
+       NAS_OK,
+       R"({"share":"docs","list":"read list","entries":["alice","bob","carol"]})"},
+      {"many entries added",
+       {"alice,bob,carol,dave,erin,frank"},
+       NAS_OK,
+       R"({"share":"docs","list":"read list","entries":["alice","bob","carol","dave","erin","frank"]})"},
+      {"one entry removed", {"bob"}, NAS_OK, R"({"share":"docs","list":"read list","entries":["bob"]})"},
+      {"growing on every fetch", {names(3), names(7), names(15), names(31)},
+       NAS_ERR_BUFFER_TOO_SMALL,
+       "{}"},
+  };
+  for (const ReadCase &c : cases) {
+    ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "read list", "alice,bob"), NAS_OK) << c.label;
+    g_after_user_list = {};
+    for (const std::string &value : c.written_after_each_call)
+      g_after_user_list.writes.push_back([value] {
+        ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "read list", value.c_str()), NAS_OK) << value;
+      });
+    EXPECT_EQ(run_command("share users", {"docs", "r"}), std::make_pair(c.rc, c.reply)) << c.label;
+  }
+}
+
+// A list that had no entries when counted is still fetched.
+TEST_F(CliInterleaving, ShareUsersOfAListFilledAfterItWasCountedEmpty) {
+  ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "comment", "d"), NAS_OK);
+  g_after_user_list.writes.push_back(
+      [] { ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "read list", "carol"), NAS_OK); });
+  EXPECT_EQ(run_command("share users", {"docs", "r"}),
+            std::make_pair(NAS_OK, std::string(R"({"share":"docs","list":"read list","entries":["carol"]})")));
+}
+
+}  // namespace
+}  // namespace nas::testing
