@@ -142,6 +142,28 @@ Status update_record(const std::string &host, Address_Book_Info &record) {
   return update_record(*db, record);
 }
 
+Status update_columns(const std::string &host, const Address_Book_Info &record, const ColumnChoice &columns) {
+  const auto table = table_of(record.type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  auto db = Database::open(host, OpenMode::kExisting);
+  if (!db) return db.status();
+  auto stmt = Statement::prepare(*db, update_columns_sql(*table, columns), NAS_ERR_DB_UPDATE);
+  if (!stmt) return stmt.status();
+  int index = 1;
+  if (columns.uid && stmt->bind_int64(index++, record.uid) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
+  const auto &fields = text_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!columns.text[i]) continue;
+    const char *text = record.*fields[i].member;
+    if (stmt->bind_text(index++, text != nullptr ? text : "") != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
+  }
+  if (stmt->bind_text(index, record.FN) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
+  const int rc = stmt->step();
+  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_UPDATE));
+  if (sqlite3_changes64(db->get()) == 0) return Status(NAS_ERR_DB_UPDATE);
+  return Status::ok();
+}
+
 Result<Lookup> query_by_name(const Database &db, const char *name, int type, Address_Book_Info &record) {
   const auto table = table_of(type);
   if (!table) return Status(NAS_ERR_OUT_OF_RANGE);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame/status.h"
+#include "userdb/schema.h"
 #include "userdb/sqlite_db.h"
 
 namespace nas::userdb {
@@ -23,6 +24,11 @@ int check_version(const std::string &host);
 
 Status add_record(const std::string &host, Address_Book_Info &record);
 Status update_record(const std::string &host, Address_Book_Info &record);
+// Sets only the chosen columns (at least one) of the rows whose FN is
+// record.FN, in one statement, so that a concurrent change to the others
+// is kept; a null text stores the empty text. NAS_ERR_DB_UPDATE when it
+// fails or matches no row.
+Status update_columns(const std::string &host, const Address_Book_Info &record, const ColumnChoice &columns);
 
 enum class Lookup { kFound, kMissing };
 // kMissing leaves `record` untouched; a failed query is NAS_ERR_ILLEGAL_NAME

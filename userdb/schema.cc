@@ -71,6 +71,35 @@ std::string update_sql(const char *table) {
   return sql + " WHERE FN = ?" + std::to_string(n);
 }
 
+bool choose_column(ColumnChoice &choice, std::string_view name) {
+  if (name == "uid") {
+    choice.uid = true;
+    return true;
+  }
+  const auto &fields = text_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (name != fields[i].column || fields[i].member == &Address_Book_Info::FN) continue;
+    choice.text[i] = true;
+    return true;
+  }
+  return false;
+}
+
+std::string update_columns_sql(const char *table, const ColumnChoice &columns) {
+  std::string sql = std::string("UPDATE ") + table + " SET ";
+  int n = 1;
+  auto assign = [&](const char *column) {
+    if (n > 1) sql += ", ";
+    sql += column;
+    sql += " = ?" + std::to_string(n++);
+  };
+  if (columns.uid) assign("uid");
+  const auto &fields = text_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (columns.text[i]) assign(fields[i].column);
+  return sql + " WHERE FN = ?" + std::to_string(n);
+}
+
 std::string select_by_name_sql(const char *table) {
   return std::string("SELECT * FROM ") + table + " WHERE FN = ?1 LIMIT 1";
 }

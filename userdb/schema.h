@@ -2,8 +2,12 @@
 // two account tables of 33 columns and the version table.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "userdb/record.h"
 
 namespace nas::userdb {
 
@@ -24,6 +28,19 @@ const std::string &create_schema_sql();
 // ?32 = FN; select and delete ?1 = FN; list ?1 = limit, ?2 = offset.
 std::string insert_sql(const char *table);
 std::string update_sql(const char *table);
+
+// The columns a partial update sets: uid and text fields other than FN.
+struct ColumnChoice {
+  bool uid = false;
+  std::array<bool, kTextFieldCount> text{};  // by position in text_fields()
+};
+// Adds the column `name` ("uid" or a text column other than FN, named as
+// in the schema) to `choice`; false for any other name.
+bool choose_column(ColumnChoice &choice, std::string_view name);
+// Sets the chosen columns, in column order, of the rows of one FN:
+// ?1 ... ?n the chosen columns, ?n+1 = FN. Column names come from the
+// schema only.
+std::string update_columns_sql(const char *table, const ColumnChoice &columns);
 std::string select_by_name_sql(const char *table);
 std::string delete_sql(const char *table);
 std::string list_sql(const char *table, bool limited);

@@ -4,6 +4,7 @@
 #include "frame/c_api.h"
 #include "userdb/address_book.h"
 #include "userdb/profile.h"
+#include "userdb/schema.h"
 #include "userdb/user_group_db.h"
 
 using nas::guarded;
@@ -37,6 +38,16 @@ int User_Group_DB_Add_Info(Address_Book_Info *record) {
 int User_Group_DB_Update_Info(Address_Book_Info *record) {
   if (record == nullptr) return NAS_ERR_INVALID;
   return guarded([&] { return db::update_record(db::user_group_db_path(), *record).code(); });
+}
+
+int User_Group_DB_Update_Columns(const Address_Book_Info *record, const char *const columns[], int count) {
+  if (record == nullptr || record->FN == nullptr || columns == nullptr || count < 1) return NAS_ERR_INVALID;
+  return guarded([&] {
+    db::ColumnChoice choice;
+    for (int i = 0; i < count; ++i)
+      if (columns[i] == nullptr || !db::choose_column(choice, columns[i])) return NAS_ERR_INVALID;
+    return db::update_columns(db::user_group_db_path(), *record, choice).code();
+  });
 }
 
 int User_Group_DB_Query_By_Name(const char *name, int type, Address_Book_Info *record) {

@@ -234,6 +234,21 @@ KELVIX_API int User_Group_DB_Add_Info(Address_Book_Info *record);
 
 /* The generic operations above on /etc/config/user_group.db. */
 KELVIX_API int User_Group_DB_Update_Info(Address_Book_Info *record);
+
+/*
+ * Sets only the named columns of every row whose FN equals record->FN in
+ * the table record->type selects, in one statement: unlike a query
+ * followed by User_Group_DB_Update_Info, it keeps what another caller
+ * wrote into the row's other columns in between. `columns` holds `count`
+ * names, each "uid" or a text column other than FN (spelt as the field of
+ * Address_Book_Info); a name may repeat. Each column takes the value of
+ * its field in `record` (a null text field stores the empty text); the
+ * record is not changed.
+ * Returns 0; -11 for a null record, FN or columns, a count below 1, or a
+ * null name or one that is no such column (nothing is written); -51 type;
+ * -20 open failure; -28 when the update fails or matched no row.
+ */
+KELVIX_API int User_Group_DB_Update_Columns(const Address_Book_Info *record, const char *const columns[], int count);
 KELVIX_API int User_Group_DB_Query_By_Name(const char *name, int type, Address_Book_Info *record);
 KELVIX_API int User_Group_DB_Query(Address_Book_Query_Callback callback, int type, int order, int start, int end,
                                    void *argument);

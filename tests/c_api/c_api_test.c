@@ -91,6 +91,10 @@ static void check_userdb(void) {
   Free_Address_Book_Info(&found);
   CHECK(Address_Book_Query_Count(path, 1, 0, 0, 0) == 1);
   CHECK(Address_Book_Query_By_Name(path, "nobody", 3, &found) == NAS_ERR_OUT_OF_RANGE);
+  {
+    const char *const columns[] = {"TEL"};
+    CHECK(User_Group_DB_Update_Columns(NULL, columns, 1) == NAS_ERR_INVALID);
+  }
   CHECK(Check_Address_Book_DB(path) == NAS_ERR_FAIL);
   remove(path);
   remove(journal);

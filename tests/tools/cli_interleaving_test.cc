@@ -7,6 +7,7 @@
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share_access.h>
+#include <kelvix/userdb.h>
 
 #include <dlfcn.h>
 
@@ -35,6 +36,7 @@ struct ArmedWrites {
 
 ArmedWrites g_after_conf_get;
 ArmedWrites g_after_user_list;
+ArmedWrites g_after_account_query;
 
 template <typename F>
 F *library_function(const char *name) {
@@ -57,6 +59,14 @@ extern "C" int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
       "Get_NAS_User_List_For_Share");
   const int rc = real(share, kind, list, capacity);
   g_after_user_list.after_call();
+  return rc;
+}
+
+extern "C" int User_Group_DB_Query_By_Name(const char *name, int type, Address_Book_Info *record) {
+  static auto *real =
+      library_function<int(const char *, int, Address_Book_Info *)>("User_Group_DB_Query_By_Name");
+  const int rc = real(name, type, record);
+  g_after_account_query.after_call();
   return rc;
 }
 
@@ -84,6 +94,7 @@ class CliInterleaving : public SandboxTest {
   void TearDown() override {
     g_after_conf_get = {};
     g_after_user_list = {};
+    g_after_account_query = {};
     SandboxTest::TearDown();
   }
 };
@@ -163,6 +174,46 @@ TEST_F(CliInterleaving, ShareUsersOfAListFilledAfterItWasCountedEmpty) {
       [] { ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "read list", "carol"), NAS_OK); });
   EXPECT_EQ(run_command("share users", {"docs", "r"}),
             std::make_pair(NAS_OK, std::string(R"({"share":"docs","list":"read list","entries":["carol"]})")));
+}
+
+// userdb set changes the named fields of the row it read: what another
+// writer set in another field since that read is kept.
+TEST_F(CliInterleaving, UserdbSetKeepsAnotherFieldSetSinceItsRead) {
+  struct Column {
+    const char *name;
+    char *Address_Book_Info::*field;
+    const char *value;
+  };
+  struct SetCase {
+    const char *label;
+    std::vector<std::string> args;     // of userdb set
+    std::function<int()> other_write;  // between its read and its write
+    std::vector<Column> row;           // what the two leave in the row
+  };
+  const SetCase cases[] = {
+      {"full name, while the email is set",
+       {"user", "alice", "N=Alice L."},
+       [] { return Set_System_User_Email_Ex("alice", "alice@example.com"); },
+       {{"N", &Address_Book_Info::N, "Alice L."}, {"EMAIL", &Address_Book_Info::EMAIL, "alice@example.com"}}},
+      {"telephone and address, while the description is set",
+       {"user", "alice", "TEL=555", "ADR=1 Main St"},
+       [] { return Set_System_User_Description_Ex("alice", "kept"); },
+       {{"TEL", &Address_Book_Info::TEL, "555"},
+        {"ADR", &Address_Book_Info::ADR, "1 Main St"},
+        {"NOTE", &Address_Book_Info::NOTE, "kept"}}},
+  };
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  for (const SetCase &c : cases) {
+    g_after_account_query = {};
+    g_after_account_query.writes.push_back([&c] { ASSERT_EQ(c.other_write(), NAS_OK) << c.label; });
+    EXPECT_EQ(run_command("userdb set", c.args).first, NAS_OK) << c.label;
+    g_after_account_query = {};
+    Address_Book_Info row;
+    Init_Address_Book_Info(&row);
+    ASSERT_EQ(User_Group_DB_Query_By_Name("alice", 1, &row), NAS_OK) << c.label;
+    for (const Column &col : c.row) EXPECT_STREQ(row.*col.field, col.value) << c.label << ": " << col.name;
+    Free_Address_Book_Info(&row);
+  }
 }
 
 }  // namespace

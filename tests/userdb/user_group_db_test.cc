@@ -330,6 +330,72 @@ TEST_F(UserGroupDbTest, OperationsOnTheDatabase) {
   EXPECT_EQ(User_Group_DB_Update_Info(nullptr), NAS_ERR_INVALID);
 }
 
+// A partial update writes the named columns only; every refused call
+// writes nothing.
+TEST_F(UserGroupDbTest, UpdateColumnsSetsOnlyTheNamedColumns) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  ASSERT_EQ(Set_System_User_Email_Ex("alice", "alice@example.com"), NAS_OK);
+  const std::string select = "SELECT uid, N, TEL, EMAIL, NOTE FROM USER_INFO WHERE FN = 'alice'";
+  ASSERT_EQ(rows(select), (Rows{{"500", "Alice", "", "alice@example.com", ""}}));
+
+  Record change(1, "alice", 777);
+  change.set(&Address_Book_Info::N, "Alice L.");
+  change.set(&Address_Book_Info::TEL, "555");
+  change.set(&Address_Book_Info::EMAIL, "not written");
+  const char *const names[] = {"TEL", "N", "TEL"};
+  EXPECT_EQ(User_Group_DB_Update_Columns(change.ptr(), names, 3), NAS_OK);
+  EXPECT_EQ(rows(select), (Rows{{"500", "Alice L.", "555", "alice@example.com", ""}}));
+  const char *const uid_and_note[] = {"uid", "NOTE"};
+  EXPECT_EQ(User_Group_DB_Update_Columns(change.ptr(), uid_and_note, 2), NAS_OK);
+  EXPECT_EQ(rows(select), (Rows{{"777", "Alice L.", "555", "alice@example.com", ""}}))
+      << "a null text field stores the empty text";
+  EXPECT_EQ(change.get(&Address_Book_Info::NOTE), "<null>") << "the record is not changed";
+
+  const Rows after = rows(select);
+  Record ghost(1, "ghost", 1);
+  Record nameless(1, "", 1);
+  nameless->FN = Address_Book_DB_Copy(nameless->FN, nullptr);
+  struct Refused {
+    const char *label;
+    const Address_Book_Info *record;
+    const char *const *columns;
+    int count;
+    int expected;
+  };
+  const char *const tel[] = {"TEL"};
+  const char *const with_null[] = {"TEL", nullptr};
+  const char *const fn[] = {"FN"};
+  const char *const id[] = {"id"};
+  const char *const lower[] = {"tel"};
+  const char *const unknown[] = {"TEL", "PHONE"};
+  const Refused refused[] = {
+      {"null record", nullptr, tel, 1, NAS_ERR_INVALID},
+      {"null FN", nameless.ptr(), tel, 1, NAS_ERR_INVALID},
+      {"null columns", change.ptr(), nullptr, 1, NAS_ERR_INVALID},
+      {"no column", change.ptr(), tel, 0, NAS_ERR_INVALID},
+      {"negative count", change.ptr(), tel, -1, NAS_ERR_INVALID},
+      {"null name", change.ptr(), with_null, 2, NAS_ERR_INVALID},
+      {"the key", change.ptr(), fn, 1, NAS_ERR_INVALID},
+      {"the row id", change.ptr(), id, 1, NAS_ERR_INVALID},
+      {"another case", change.ptr(), lower, 1, NAS_ERR_INVALID},
+      {"an unknown name after a known one", change.ptr(), unknown, 2, NAS_ERR_INVALID},
+      {"no such row", ghost.ptr(), tel, 1, NAS_ERR_DB_UPDATE},
+  };
+  change->type = 3;
+  EXPECT_EQ(User_Group_DB_Update_Columns(change.ptr(), tel, 1), NAS_ERR_OUT_OF_RANGE) << "type";
+  change->type = 1;
+  for (const Refused &c : refused) {
+    EXPECT_EQ(User_Group_DB_Update_Columns(c.record, c.columns, c.count), c.expected) << c.label;
+    EXPECT_EQ(rows(select), after) << c.label;
+  }
+
+  Record staff(2, "staff", 1);
+  staff.set(&Address_Book_Info::TEL, "556");
+  EXPECT_EQ(User_Group_DB_Update_Columns(staff.ptr(), tel, 1), NAS_OK);
+  EXPECT_EQ(rows("SELECT uid, TEL FROM GROUP_INFO WHERE FN = 'staff'"), (Rows{{"101", "556"}}));
+  EXPECT_EQ(rows(select), after) << "a group's update";
+}
+
 TEST_F(UserGroupDbTest, BeforeInitNothingIsCreated) {
   char buf[8] = "xxxxxxx";
   Record r;
@@ -339,6 +405,8 @@ TEST_F(UserGroupDbTest, BeforeInitNothingIsCreated) {
   EXPECT_EQ(Set_System_User_Email_Ex("alice", "a@example.com"), NAS_ERR_DB);
   Record add(1, "alice");
   EXPECT_EQ(User_Group_DB_Add_Info(add.ptr()), NAS_ERR_DB);
+  const char *const email[] = {"EMAIL"};
+  EXPECT_EQ(User_Group_DB_Update_Columns(add.ptr(), email, 1), NAS_ERR_DB);
   EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 0, 0), NAS_ERR_DB);
   EXPECT_FALSE(exists(kDb));
 }

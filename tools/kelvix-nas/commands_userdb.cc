@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/paths.h"
 #include "tools/kelvix-nas/cli.h"
@@ -50,9 +51,11 @@ bool parse_int(const std::string &text, long long &out) {
   return errno == 0 && *end == '\0';
 }
 
-// Applies FIELD=VALUE words (FIELD a column name, or uid) to the record;
-// FN, the key, may not be set this way.
-int apply_fields(const std::vector<std::string> &words, std::size_t first, Address_Book_Info &info) {
+// Applies FIELD=VALUE words (FIELD a column name, or uid) to the record and
+// adds each FIELD to `columns` when given; FN, the key, may not be set this
+// way.
+int apply_fields(const std::vector<std::string> &words, std::size_t first, Address_Book_Info &info,
+                 std::vector<const char *> *columns = nullptr) {
   for (std::size_t i = first; i < words.size(); ++i) {
     const std::string &word = words[i];
     const auto eq = word.find('=');
@@ -63,6 +66,7 @@ int apply_fields(const std::vector<std::string> &words, std::size_t first, Addre
       long long uid;
       if (!parse_int(value, uid)) return NAS_ERR_BAD_ARG;
       info.uid = uid;
+      if (columns != nullptr) columns->push_back("uid");
       continue;
     }
     bool known = false;
@@ -70,6 +74,7 @@ int apply_fields(const std::vector<std::string> &words, std::size_t first, Addre
       if (key != f.name || f.member == &Address_Book_Info::FN) continue;
       info.*f.member = Address_Book_DB_Copy(info.*f.member, value.c_str());
       if (info.*f.member == nullptr) return NAS_ERR_NO_MEMORY;
+      if (columns != nullptr) columns->push_back(f.name);
       known = true;
     }
     if (!known) return NAS_ERR_BAD_ARG;
@@ -145,8 +150,12 @@ int cmd_set(const Invocation &in, Json &reply) {
   Record r;
   int rc = User_Group_DB_Query_By_Name(in.args[1].c_str(), type, &r.info);
   if (rc != NAS_OK) return rc;
-  if ((rc = apply_fields(in.args, 2, r.info)) != NAS_OK) return rc;
-  if ((rc = User_Group_DB_Update_Info(&r.info)) != NAS_OK) return rc;
+  std::vector<const char *> columns;
+  if ((rc = apply_fields(in.args, 2, r.info, &columns)) != NAS_OK) return rc;
+  // Only the named columns are written: what another writer put into the
+  // others since the read above is kept.
+  if ((rc = User_Group_DB_Update_Columns(&r.info, columns.data(), static_cast<int>(columns.size()))) != NAS_OK)
+    return rc;
   put_record(r.info, reply);
   return NAS_OK;
 }
