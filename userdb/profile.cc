@@ -9,13 +9,37 @@
 
 namespace nas::userdb {
 
+namespace {
+
+// The write lock was refused (another connection writing beyond the wait,
+// or a file SQLite may only read): the code the write would have met,
+// found by a lookup that needs no write lock. A user with a row gets the
+// update's, one without the add's (which first needs an account id).
+Status refused_write(const Database &db, const char *user) {
+  OwnedRecord record;
+  auto found = query_by_name(db, user, kUserType, record.info);
+  if (!found) return found.status();
+  if (*found == Lookup::kFound) return Status(NAS_ERR_DB_UPDATE);
+  record.info.type = kUserType;
+  record.set(&Address_Book_Info::FN, user);
+  NAS_RETURN_IF_ERROR(resolve_account_id(record.info));
+  return Status(NAS_ERR_DB_INSERT);
+}
+
+}  // namespace
+
 Status set_profile_item(const char *user, ProfileField field, const char *value) {
   auto db = Database::open(user_group_db_path(), OpenMode::kExisting);
   if (!db) return db.status();
   // The row is read and written back under one write lock, so two setters
   // of the same user neither lose each other's item nor both add a row.
-  auto transaction = Transaction::begin_immediate(*db, NAS_ERR_ILLEGAL_NAME);
-  if (!transaction) return transaction.status();
+  // Refused with NAS_ERR_DB_UPDATE unless the file is no database or
+  // memory ran out.
+  auto transaction = Transaction::begin_immediate(*db, NAS_ERR_DB_UPDATE);
+  if (!transaction) {
+    if (transaction.code() != NAS_ERR_DB_UPDATE) return transaction.status();
+    return refused_write(*db, user);
+  }
   OwnedRecord record;
   auto found = query_by_name(*db, user, kUserType, record.info);
   if (!found) return found.status();

@@ -73,23 +73,6 @@ Status fill_accounts(const Database &db) {
   return account_file_read(read);
 }
 
-// Gives a record without a uid the id of the account of its name.
-Status resolve_account_id(Address_Book_Info &record) {
-  fill_null_fields(record);
-  if (record.uid >= 0) return Status::ok();
-  Result<int> id = Status(NAS_ERR_NO_ID);
-  if (record.type == kUserType) {
-    id = accounts::system_user_id(record.FN);
-  } else if (record.type == kGroupType) {
-    id = accounts::system_group_id(record.FN);
-  } else {
-    return Status(NAS_ERR_OUT_OF_RANGE);
-  }
-  if (!id || *id < 0) return Status(kNoAccountId);
-  record.uid = *id;
-  return Status::ok();
-}
-
 }  // namespace
 
 std::string user_group_db_path() { return frame::host_path(paths::kUserGroupDb); }
@@ -115,6 +98,22 @@ Status init_user_group_db() {
     NAS_RETURN_IF_ERROR(transaction->commit(NAS_ERR_DB_INSERT));
   }
   return pending->publish();
+}
+
+Status resolve_account_id(Address_Book_Info &record) {
+  fill_null_fields(record);
+  if (record.uid >= 0) return Status::ok();
+  Result<int> id = Status(NAS_ERR_NO_ID);
+  if (record.type == kUserType) {
+    id = accounts::system_user_id(record.FN);
+  } else if (record.type == kGroupType) {
+    id = accounts::system_group_id(record.FN);
+  } else {
+    return Status(NAS_ERR_OUT_OF_RANGE);
+  }
+  if (!id || *id < 0) return Status(kNoAccountId);
+  record.uid = *id;
+  return Status::ok();
 }
 
 Status add_account(const Database &db, Address_Book_Info &record) {

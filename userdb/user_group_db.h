@@ -21,6 +21,11 @@ std::string user_group_db_path();
 // Creates and fills the database unless a file (or link) is there already.
 Status init_user_group_db();
 
+// Gives a record without a uid (a negative one) the id of the account of
+// its name; kNoAccountId when there is none. Null fields become the empty
+// marker first.
+Status resolve_account_id(Address_Book_Info &record);
+
 // Adds `record`, looking up a negative uid from its name first.
 Status add_account(Address_Book_Info &record);
 // The same on an open connection to the database, in the caller's

@@ -264,7 +264,9 @@ KELVIX_API int User_Group_DB_Delete_Info(const char *name, int type);
  * FN = user and that item (User_Group_DB_Add_Info's result: the uid is
  * taken from the account files, -52 for a name that is not a system user).
  * A null value stores the empty text. -11 for a null user; a failing
- * lookup (-20, -24) is returned as it is and adds nothing.
+ * lookup (-20, -24) is returned as it is and adds nothing. When another
+ * connection keeps the write lock beyond the wait, nothing is written and
+ * the result is that of the update or the add (-28; -52 or -23).
  */
 KELVIX_API int Set_System_User_Full_Name_Ex(const char *user, const char *value);
 KELVIX_API int Set_System_User_Email_Ex(const char *user, const char *value);

@@ -185,6 +185,37 @@ TEST_F(LockingTest, ProfileSetOnALockedDatabaseAddsNothing) {
             (std::vector<std::vector<std::string>>{{"1", ""}}));
 }
 
+// Another connection that has begun writing (RESERVED: reads still go on)
+// keeps the setter from its write lock beyond the wait. The setter then
+// answers as its write would have: the update's code for a user with a
+// row, the add's for one without, and changes nothing.
+TEST_F(LockingTest, ProfileSetWhileAnotherConnectionWrites) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  ASSERT_EQ(User_Group_DB_Delete_Info("bob", 1), NAS_OK);
+  const std::string db = host("/etc/config/user_group.db");
+  const char select[] = "SELECT FN, N, EMAIL, NOTE FROM USER_INFO ORDER BY id";
+  const auto before = Peer(db).rows(select);
+  struct SetCase {
+    const char *label;
+    int (*set)(const char *, const char *);
+    const char *user;
+    int expected;
+  };
+  const SetCase cases[] = {
+      {"email of a user with a row", Set_System_User_Email_Ex, "alice", NAS_ERR_DB_UPDATE},
+      {"full name of a user with a row", Set_System_User_Full_Name_Ex, "alice", NAS_ERR_DB_UPDATE},
+      {"description of a user without a row", Set_System_User_Description_Ex, "bob", NAS_ERR_DB_INSERT},
+      {"email of a name that is no system user", Set_System_User_Email_Ex, "mallory", -52},
+  };
+  ShortBusyWait wait(100);
+  Peer writer(db);
+  ASSERT_EQ(writer.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  ASSERT_EQ(writer.exec("UPDATE USER_INFO SET TEL = 'held' WHERE FN = 'carol'"), SQLITE_OK);
+  for (const SetCase &c : cases) EXPECT_EQ(c.set(c.user, "x"), c.expected) << c.label;
+  ASSERT_EQ(writer.exec("ROLLBACK"), SQLITE_OK);
+  EXPECT_EQ(Peer(db).rows(select), before);
+}
+
 // Runs `ops` in a child without the right to write the file (as uid 65534
 // when the tests run as root, who may write any file) and returns their codes.
 std::vector<int> codes_without_write_right(const std::vector<OpCase> &ops) {
