@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "frame/line_continuation.h"
 #include "frame/text_compare.h"
 
 namespace nas::conf {
@@ -14,14 +15,15 @@ constexpr bool is_blank(char c) {
 }
 
 
-// One line of the text: [begin, end) is its content, `next` the start of
-// the following line (end + 1, or end for a last line without LF).
+// One line of the text as Samba reads it: a run of physical lines when
+// they are continued. [begin, end) is its content, `next` the start of the
+// following line (end + 1, or end for a last line without LF).
 struct Line {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t next = 0;
-  std::size_t first = 0;  // first non-blank byte, or end
-  bool terminated() const { return next > end; }
+  std::size_t first = 0;   // first non-blank byte, or end
+  bool continued = false;  // spans more than one physical line
 };
 
 class Lines {
@@ -31,12 +33,24 @@ class Lines {
   bool next(Line &line) {
     if (pos_ >= text_.size()) return false;
     line.begin = pos_;
-    const void *lf = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
-    line.end = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) : text_.size();
-    line.next = lf ? line.end + 1 : line.end;
-    std::size_t i = line.begin;
-    while (i < line.end && is_blank(text_[i])) ++i;
-    line.first = i;
+    const std::size_t eol = line_end(pos_);
+    line.first = first_non_blank(pos_, eol);
+    line.end = eol;
+    line.continued = false;
+    // Comment lines never continue; only a line feed can be continued.
+    const bool comment = line.first < eol && (text_[line.first] == ';' || text_[line.first] == '#');
+    if (!comment && eol < text_.size() && frame::continues_on_next_line(text_.substr(pos_, eol - pos_))) {
+      line.continued = true;
+      line.end = frame::continued_run_end(text_, eol + 1);
+      // A first line holding nothing but the mark adds nothing.
+      for (std::size_t seg = pos_, seg_end = eol;
+           seg_end < line.end && line.first == seg + frame::continuation_mark(text_.substr(seg, seg_end - seg));) {
+        seg = seg_end + 1;
+        seg_end = line_end(seg);
+        line.first = first_non_blank(seg, seg_end);
+      }
+    }
+    line.next = line.end < text_.size() ? line.end + 1 : line.end;
     pos_ = line.next;
     return true;
   }
@@ -55,8 +69,18 @@ class Lines {
       std::size_t start = bracket;
       while (start > pos_ && base[start - 1] != '\n' && is_blank(base[start - 1])) --start;
       if (start == pos_ || base[start - 1] == '\n') {
-        pos_ = start;
-        return next(line);
+        if (start == pos_ || !frame::continues_on_next_line(text_.substr(pos_, start - 1 - pos_))) {
+          pos_ = start;
+          return next(line);
+        }
+        // The line before is continued, unless it is a comment: only the
+        // lines from here on tell whether the "[" begins a line.
+        while (pos_ < start) {
+          if (!next(line)) return false;
+          if (line.first < line.end && base[line.first] == '[') return true;
+        }
+        from = pos_;
+        continue;
       }
       from = bracket + 1;  // a "[" inside a line
     }
@@ -82,17 +106,72 @@ class Lines {
     const std::size_t eq = text_.substr(line.first, line.end - line.first).find('=');
     return eq == std::string_view::npos ? eq : line.first + eq;
   }
+  // Key and value are valid until the next call of the same: continued
+  // text is joined into a buffer.
   std::string_view key(const Line &line, std::size_t eq) const {
-    return trim(text_.substr(line.first, eq - line.first));
+    return joined(text_.substr(line.first, eq - line.first), line, joined_key_);
   }
   std::string_view value(const Line &line, std::size_t eq) const {
-    return trim(text_.substr(eq + 1, line.end - eq - 1));
+    return joined(text_.substr(eq + 1, line.end - eq - 1), line, joined_value_);
   }
 
  private:
+  std::size_t line_end(std::size_t begin) const {
+    const void *lf = std::memchr(text_.data() + begin, '\n', text_.size() - begin);
+    return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) : text_.size();
+  }
+  std::size_t first_non_blank(std::size_t begin, std::size_t end) const {
+    while (begin < end && is_blank(text_[begin])) ++begin;
+    return begin;
+  }
+
+  static std::string_view joined(std::string_view raw, const Line &line, std::string &buffer) {
+    if (!line.continued || raw.find('\n') == std::string_view::npos) return trim(raw);
+    buffer.clear();
+    frame::append_joined(raw, buffer);
+    return trim(buffer);
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
+  mutable std::string joined_key_;
+  mutable std::string joined_value_;
 };
+
+bool is_comment(std::string_view line) {
+  const std::string_view t = trim(line);
+  return !t.empty() && (t.front() == ';' || t.front() == '#');
+}
+
+// Whether a line added at the end of `text` (after a line feed that ends
+// its last line) would be joined to that last line. The lines back from
+// the last that end in the mark decide it: the first of them that is no
+// comment begins a run that takes in all after it. No comment continues,
+// so when all are comments the last one ends there.
+bool ends_in_open_run(std::string_view text) {
+  std::size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+  for (;;) {
+    const std::size_t lf = text.substr(0, end).rfind('\n');
+    const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
+    const std::string_view line = text.substr(begin, end - begin);
+    if (!frame::continues_on_next_line(line)) return false;
+    if (!is_comment(line)) return true;
+    if (lf == std::string_view::npos) return false;
+    end = lf;
+  }
+}
+
+// What goes before a line added at the end of `text` so that it begins a
+// line of its own as Samba reads it: the line feed a last line lacks, and
+// an empty line that ends a run still open there. (A last line that ends
+// in the mark without a line feed keeps its "\" as text; once a line
+// follows, that "\" joins the empty line and is dropped.)
+std::string separation_at_end(std::string_view text) {
+  std::string sep;
+  if (!text.empty() && text.back() != '\n') sep.push_back('\n');
+  if (ends_in_open_run(text)) sep.push_back('\n');
+  return sep;
+}
 
 bool has_any(std::string_view s, std::string_view bytes) {
   return s.find_first_of(bytes) != std::string_view::npos;
@@ -157,12 +236,18 @@ void visit(std::string_view text, const std::function<void(const Entry &)> &each
   }
 }
 
-std::optional<std::string_view> find_value(std::string_view text, std::string_view section,
-                                           std::string_view key, Case mode) {
-  std::optional<std::string_view> found;
-  for_each_field_line(text, trim(section), trim(key), mode,
-                      [&](const Lines &lines, const Line &line, std::size_t eq) { found = lines.value(line, eq); });
-  return found;
+std::optional<std::string> find_value(std::string_view text, std::string_view section, std::string_view key,
+                                      Case mode) {
+  bool found = false;
+  Line last;
+  std::size_t last_eq = 0;
+  for_each_field_line(text, trim(section), trim(key), mode, [&](const Lines &, const Line &line, std::size_t eq) {
+    found = true;
+    last = line;
+    last_eq = eq;
+  });
+  if (!found) return std::nullopt;
+  return std::string(Lines(text).value(last, last_eq));
 }
 
 bool has_section(std::string_view text, std::string_view section, Case mode) {
@@ -221,7 +306,6 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
   bool section_found = in_section;
   // Where a new field goes: the unnamed section starts at the top.
   std::size_t anchor = 0;
-  bool anchor_terminated = true;
   std::optional<Line> match;
   std::size_t match_eq = 0;
   for (Line line; in_section ? lines.next(line) : lines.next_bracketed(line);) {
@@ -231,7 +315,6 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
       if (in_section) {
         section_found = true;
         anchor = line.next;
-        anchor_terminated = line.terminated();
       }
       continue;
     }
@@ -239,7 +322,6 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
     const std::size_t eq = lines.equals(line);
     if (eq == std::string_view::npos) continue;
     anchor = line.next;
-    anchor_terminated = line.terminated();
     if (names_equal(lines.key(line, eq), key, mode)) {
       match = line;
       match_eq = eq;
@@ -251,15 +333,19 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
     if (lines.value(*match, match_eq) == value) return edit;
     std::string replaced(text.substr(match->begin, match_eq + 1 - match->begin));
     replaced.append(" ").append(value);
-    // A CRLF line keeps its CR.
+    // A CRLF line keeps its CR; a continued one becomes this one line,
+    // with the line feed of a run that the text ends in.
     const bool cr = match->end > match->begin && text[match->end - 1] == '\r';
+    if (match->continued && match->end == text.size() && text.back() == '\n') replaced.push_back('\n');
     edit.push_back(Splice{match->begin, match->end - (cr ? 1 : 0), std::move(replaced)});
   } else if (section_found) {
-    std::string added = anchor_terminated ? "" : "\n";
+    // Before any other line the one before has ended; at the end of the
+    // text it may not have.
+    std::string added = anchor == text.size() ? separation_at_end(text) : "";
     added.append(field_line(key, value));
     edit.push_back(Splice{anchor, anchor, std::move(added)});
   } else {
-    std::string added = !text.empty() && text.back() != '\n' ? "\n" : "";
+    std::string added = separation_at_end(text);
     added.append("[").append(section).append("]\n").append(field_line(key, value));
     edit.push_back(Splice{text.size(), text.size(), std::move(added)});
   }

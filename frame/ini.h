@@ -3,7 +3,9 @@
 //
 // Grammar, one line at a time (a line ends at LF; a CR before the LF, and
 // all leading and trailing blanks of names and values, are not part of
-// them; a "blank" is any of space, tab, CR, LF, VT, FF):
+// them; a "blank" is any of space, tab, CR, LF, VT, FF). A line that is no
+// comment and ends in a "\" is continued on the next as Samba continues it
+// (frame/line_continuation.h): the run is one line, its value joined.
 // - blank or empty: ignored;
 // - first non-blank ";" or "#": a comment, ignored;
 // - first non-blank "[" with a "]" later on the line: a section header; the
@@ -24,7 +26,10 @@
 // change stays byte for byte, a new field goes after the last field line of
 // the section's last block (after the header when it has none; at the top
 // of the file for the unnamed section) and a new section at the end of the
-// file. Every operation is one linear pass over the text.
+// file. Set replaces a continued field's whole run with its one line; a
+// new line never goes into a run: at the end of a file whose last line is
+// continued, an empty line ends the run first. Every operation is one
+// linear pass over the text.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +51,9 @@ bool names_equal(std::string_view a, std::string_view b, Case mode);
 
 // Every section and field line in file order: `section` is the name of the
 // section the line is in ("" before the first header); for a header line
-// `key` is empty and `is_header` is set.
+// `key` is empty and `is_header` is set. The key and value of a continued
+// line are joined into a buffer that the next entry reuses: they are valid
+// during the call only.
 struct Entry {
   std::string_view section;
   std::string_view key;
@@ -56,8 +63,8 @@ struct Entry {
 void visit(std::string_view text, const std::function<void(const Entry &)> &each);
 
 // The value of `key` in `section`, or nothing when the field is absent.
-std::optional<std::string_view> find_value(std::string_view text, std::string_view section,
-                                           std::string_view key, Case mode);
+std::optional<std::string> find_value(std::string_view text, std::string_view section, std::string_view key,
+                                      Case mode);
 
 // The names of the section headers in file order, each name once (the
 // first spelling seen when names are compared without case). The unnamed

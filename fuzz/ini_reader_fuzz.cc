@@ -45,7 +45,12 @@ void check_edits(std::string_view text, std::string_view section, std::string_vi
   if (set) {
     const std::string after = applied(text, *set);
     require(nas::conf::find_value(after, section, key, mode) == std::string_view(value));
-    require(other_fields(after, section, key, mode) == other_fields(text, section, key, mode));
+    // A line added after a last line without LF gives it one: a "\\" that
+    // ended it then continues it (on the empty line put before the new one).
+    const bool appended = !text.empty() && text.back() != '\n' && after.size() > text.size() &&
+                          std::string_view(after).starts_with(text);
+    const std::string baseline = appended ? std::string(text) + "\n" : std::string(text);
+    require(other_fields(after, section, key, mode) == other_fields(baseline, section, key, mode));
     if (!nas::conf::trim(section).empty()) {
       bool listed = false;
       for (const std::string &name : nas::conf::section_names(after, mode))
@@ -72,7 +77,7 @@ void check_edits(std::string_view text, std::string_view section, std::string_vi
 void check_lookups(std::string_view text, std::string_view section, std::string_view key, Case mode) {
   const std::string_view want_section = nas::conf::trim(section);
   const std::string_view want_key = nas::conf::trim(key);
-  std::optional<std::string_view> last_value;
+  std::optional<std::string> last_value;  // a continued value is only lent for the call
   bool header_seen = false;
   std::vector<std::string> headers;
   nas::conf::visit(text, [&](const nas::conf::Entry &e) {
@@ -98,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (Case mode : {Case::kSensitive, Case::kInsensitive}) {
     const auto names = nas::conf::section_names(text, mode);
     // Edit a section and a field that the input names, and ones it does not.
-    std::string_view key = "path";
+    std::string key = "path";  // a continued key is only lent for the call
     nas::conf::visit(text, [&](const nas::conf::Entry &e) {
       if (!e.is_header && nas::conf::check_key(e.key).is_ok()) key = e.key;
     });

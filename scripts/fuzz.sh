@@ -11,7 +11,8 @@ out=${2:-$top/build-fuzz}
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Wall -Wextra -Werror -I"$top" -I"$top/include" \
-  "$top/frame/ini.cc" "$top/frame/text_compare.cc" "$top/fuzz/ini_reader_fuzz.cc" -o "$out/ini_reader_fuzz"
+  "$top/frame/ini.cc" "$top/frame/line_continuation.cc" "$top/frame/text_compare.cc" \
+  "$top/fuzz/ini_reader_fuzz.cc" -o "$out/ini_reader_fuzz"
 cp "$top"/fuzz/corpus/ini/* "$out/corpus/"
 cd "$out"
 exec ./ini_reader_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 corpus

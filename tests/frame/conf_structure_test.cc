@@ -199,4 +199,67 @@ TEST_F(ConfStructure, NoAcceptedTextAddsASectionOrAField) {
   }
 }
 
+// Files with continued lines, edited: Samba must read the path and comment
+// of every section as our reader does (Samba's blanks aside).
+TEST_F(ConfStructure, EditsAfterContinuedLinesMeanToSambaWhatWeRead) {
+  if (::access(kTestparm, X_OK) != 0) GTEST_SKIP() << "testparm is not installed";
+  ASSERT_EQ(::symlink(kTestparm, host(kTestparm).c_str()), 0);
+  const std::string global = "[global]\nworkgroup = W\n";
+  struct Row {
+    const char *name;
+    std::string before;
+    const char *section;
+    const char *key;
+    const char *value;
+  } rows[] = {
+      {"new key after a continued last line", "[docs]\npath = /tmp\ncomment = alice, \\\n    bob\n[b]\npath = /b\n",
+       "docs", "available", "no"},
+      {"new key after a run open at the end", "[docs]\npath = /tmp\ncomment = x \\\n", "docs", "available", "no"},
+      {"... without a final LF", "[docs]\npath = /tmp\ncomment = x \\", "docs", "available", "no"},
+      {"new section after a continued last line", "[docs]\npath = /tmp\ncomment = alice, \\\n    bob\n", "new",
+       "path", "/srv"},
+      {"new section after a run open at the end", "[docs]\npath = /tmp\ncomment = x \\\n", "new", "path", "/srv"},
+      {"... without a final LF", "[docs]\npath = /tmp\ncomment = x \\", "new", "path", "/srv"},
+      {"new key after a continued header", "[docs] \\\ncomment = hidden\n", "docs", "path", "/tmp"},
+      {"new key after a header swallowed by a run", "[docs]\npath = /tmp\ncomment = x \\\n[b]\npath = /b\n",
+       "docs", "available", "no"},
+      {"replaced continued value", "[docs]\npath = /tmp\ncomment = a, \\\n  b\n[b]\npath = /b\n", "docs",
+       "comment", "c"},
+  };
+  const std::string out = "/tmp/testparm.out";
+  const std::string err = "/tmp/testparm.err";
+  for (const Row &r : rows) {
+    write(kFile, global + r.before);
+    ASSERT_TRUE(nas::conf::set_field(kFile, r.section, r.key, r.value).is_ok()) << r.name;
+    Layout want;
+    for (const auto &[section, fields] : ours())
+      for (const auto &[key, value] : fields)
+        if (section != "global" && (key == "path" || key == "comment" || key == "available"))
+          want[section][key] = samba_blanks(value);
+    const auto got = nas::conf::get_field(kFile, r.section, r.key);
+    ASSERT_TRUE(got.is_ok()) << r.name;
+    EXPECT_EQ(*got, r.value) << r.name;
+
+    write(out, "");  // the runner appends
+    const int status = nas::frame::run_tool(kTestparm, {"-s", host(kFile)}, {.stdout_file = out, .stderr_file = err});
+    ASSERT_EQ(status, 0) << r.name << "\n" << read(err);
+    Layout samba;
+    std::istringstream lines(read(out));
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+        section = line.substr(1, line.size() - 2);
+        continue;
+      }
+      const auto eq = line.find(" = ");
+      if (line.empty() || line.front() != '\t' || eq == std::string::npos || section == "global") continue;
+      const std::string key = line.substr(1, eq - 1);
+      std::string value = line.substr(eq + 3);
+      if (key == "available") value = lowered(value);  // Samba prints "No"
+      if (key == "path" || key == "comment" || key == "available") samba[section][key] = value;
+    }
+    EXPECT_EQ(samba, want) << r.name << "\n" << read(kFile);
+  }
+}
+
 }  // namespace

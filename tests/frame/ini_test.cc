@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,51 @@ TEST(IniRead, VisitSeesEveryHeaderAndField) {
                                             "docs.read list=", "Public", "Public.path=/share/Public2"}));
 }
 
+// Samba joins a line ending in "\\" with the next: the run is one line, so
+// its later lines are no header or field of their own.
+TEST(IniRead, ContinuedLinesAreOneLine) {
+  struct Row {
+    const char *name;
+    const char *text;
+    const char *section;
+    const char *key;
+    const char *expected;
+  } rows[] = {
+      {"continued value joined", "[s]\nv = alice, \\\n    bob\nn = 1\n", "s", "v", "alice,     bob"},
+      {"the line after the run", "[s]\nv = alice, \\\n    bob\nn = 1\n", "s", "n", "1"},
+      {"chained, blanks after the mark", "[s]\nv = a\\ \t\nb\\\nc\n", "s", "v", "abc"},
+      {"CRLF", "[s]\r\nv = a\\\r\n b\r\n", "s", "v", "a b"},
+      {"a continuation line is no field", "[s]\nk = a\\\nx = 1\n", "s", "x", nullptr},
+      {"its text is the value's", "[s]\nk = a\\\nx = 1\n", "s", "k", "ax = 1"},
+      {"a continuation line is no header", "[s]\nk = a\\\n[t]\nm = 1\n", "s", "m", "1"},
+      {"a continued header takes in the next line", "[s] \\\nk = 1\n", "s", "k", nullptr},
+      {"a comment is not continued", "[s]\n; note \\\nk = 1\n", "s", "k", "1"},
+      {"a blank line ends the run", "[s]\nk = a\\\n\nm = 1\n", "s", "k", "a"},
+      {"after the blank line", "[s]\nk = a\\\n\nm = 1\n", "s", "m", "1"},
+      {"a line of nothing but the mark", "[s]\n  \\\nk = 1\n", "s", "k", "1"},
+      {"the mark of a last line without LF is text", "[s]\nk = a\\", "s", "k", "a\\"},
+      {"the key of the last line wins", "[s]\nk = a\\\n b\nk = c\\\n d\n", "s", "k", "c d"},
+  };
+  for (const Row &r : rows) {
+    const auto v = nas::conf::find_value(r.text, r.section, r.key, Case::kSensitive);
+    if (r.expected == nullptr) {
+      EXPECT_FALSE(v.has_value()) << r.name << ": " << *v;
+    } else {
+      ASSERT_TRUE(v.has_value()) << r.name;
+      EXPECT_EQ(*v, r.expected) << r.name;
+    }
+  }
+  const std::string swallowed = "[a]\nk = x\\\n[t]\nm = 1\n; c \\\n[u]\n";
+  EXPECT_FALSE(nas::conf::has_section(swallowed, "t", Case::kSensitive)) << "a [ in a run";
+  EXPECT_TRUE(nas::conf::has_section(swallowed, "u", Case::kSensitive)) << "a [ after a comment";
+  EXPECT_EQ(nas::conf::section_names(swallowed, Case::kSensitive), (std::vector<std::string>{"a", "u"}));
+  std::vector<std::string> seen;
+  nas::conf::visit("[s]\nv = a,\\\n b\nw = 1\n", [&](const nas::conf::Entry &e) {
+    if (!e.is_header) seen.push_back(std::string(e.key) + "=" + std::string(e.value));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"v=a, b", "w=1"}));
+}
+
 std::string edited(std::string_view text, const nas::Result<nas::conf::Edit> &edit) {
   return edit ? nas::conf::apply(text, *edit) : "error " + std::to_string(edit.code());
 }
@@ -174,6 +220,47 @@ TEST(IniEdit, SetKeepsEveryOtherLineAndPlacesNewLines) {
   };
   for (const Row &r : rows)
     EXPECT_EQ(edited(r.before, nas::conf::edit_set(r.before, r.section, r.key, r.value, r.mode)), r.after) << r.name;
+}
+
+// A new line never goes into a continued run: Samba would join it to the
+// value before it.
+TEST(IniEdit, SetPlacesNewLinesAfterContinuedRuns) {
+  struct Row {
+    const char *name;
+    const char *before;
+    const char *section;
+    const char *key;
+    const char *after;
+  } rows[] = {
+      {"new key after a continued last field", "[docs]\npath = /d\nvalid users = alice, \\\n    bob\n[b]\n", "docs",
+       "read only", "[docs]\npath = /d\nvalid users = alice, \\\n    bob\nread only = v\n[b]\n"},
+      {"... at the end of the file", "[docs]\nvalid users = alice, \\\n    bob\n", "docs", "read only",
+       "[docs]\nvalid users = alice, \\\n    bob\nread only = v\n"},
+      {"... a run open at the end gets an empty line", "[a]\nk = x \\\n", "a", "n", "[a]\nk = x \\\n\nn = v\n"},
+      {"... also without a final LF", "[a]\nk = x \\", "a", "n", "[a]\nk = x \\\n\nn = v\n"},
+      {"... also CRLF", "[a]\r\nk = x\\\r\n", "a", "n", "[a]\r\nk = x\\\r\n\nn = v\n"},
+      {"new key after a continued header", "[a] \\\nk = 1\n[b]\n", "a", "n", "[a] \\\nk = 1\nn = v\n[b]\n"},
+      {"unnamed section", "k = a\\\n b\n[s]\n", "", "n", "k = a\\\n b\nn = v\n[s]\n"},
+      {"a key inside a run is no key", "[a]\nk = x\\\nm = 1\n", "a", "m", "[a]\nk = x\\\nm = 1\nm = v\n"},
+      {"new section after a closed run", "[a]\nk = x, \\\n  y\n", "b", "n", "[a]\nk = x, \\\n  y\n[b]\nn = v\n"},
+      {"new section after an open run", "[a]\nk = x \\\n", "b", "n", "[a]\nk = x \\\n\n[b]\nn = v\n"},
+      {"... without a final LF", "[a]\nk = x \\", "b", "n", "[a]\nk = x \\\n\n[b]\nn = v\n"},
+      {"... begun after a comment", "[a]\n; c \\\nk = 1 \\\n", "b", "n", "[a]\n; c \\\nk = 1 \\\n\n[b]\nn = v\n"},
+      {"a comment ending in the mark is not open", "[a]\n; note \\\n", "b", "n", "[a]\n; note \\\n[b]\nn = v\n"},
+      {"... nor a chain of them", "[a]\n; x \\\n# y \\\n", "b", "n", "[a]\n; x \\\n# y \\\n[b]\nn = v\n"},
+      {"replace: the whole run becomes one line", "[a]\nk = x, \\\n  y\nz = 1\n", "a", "k", "[a]\nk = v\nz = 1\n"},
+      {"replace a run open at the end", "[a]\nk = x, \\\n", "a", "k", "[a]\nk = v\n"},
+      {"replace keeps the CR of the last line", "[a]\r\nk = x\\\r\n y\r\nz = 1\r\n", "a", "k",
+       "[a]\r\nk = v\r\nz = 1\r\n"},
+      {"replace a run whose key is continued", "[a]\nk \\\n = x\n", "a", "k", "[a]\nk \\\n = v\n"},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(edited(r.before, nas::conf::edit_set(r.before, r.section, r.key, "v", Case::kSensitive)), r.after)
+        << r.name;
+  // Removal takes a continued field's whole run, and a section its runs.
+  const char text[] = "[a]\nk = x, \\\n  y\nz = 1\n[b]\nq = 1\\\n[c]\n";
+  EXPECT_EQ(edited(text, nas::conf::edit_remove_field(text, "a", "k", Case::kSensitive)), "[a]\nz = 1\n[b]\nq = 1\\\n[c]\n");
+  EXPECT_EQ(edited(text, nas::conf::edit_remove_section(text, "b", Case::kSensitive)), "[a]\nk = x, \\\n  y\nz = 1\n");
 }
 
 TEST(IniEdit, SetOfTheSameValueChangesNothing) {
@@ -258,6 +345,60 @@ TEST(IniEdit, StructuralTextIsRefused) {
         << r.name;
   EXPECT_EQ(nas::conf::edit_remove_field(text, "s", "k=", Case::kSensitive).code(), NAS_ERR_BAD_ARG);
   EXPECT_EQ(nas::conf::edit_remove_section(text, "s]", Case::kSensitive).code(), NAS_ERR_BAD_ARG);
+}
+
+}  // namespace
+
+namespace {
+
+// Random texts and edits: every (section, key) not edited keeps its value,
+// the edited one reads back as set or absent, continued lines among them.
+TEST(IniEdit, RandomEditsKeepOtherValues) {
+  const std::vector<std::string> pieces = {"[s]", "[t]", " [s] ", "[S]", "[]", "[ ]", "a=1", "a = 2", "b=", " b = x y ",
+                                           ";a=9", "#b=8", "[x", "=v", "", "\t", "c\\", "[s] junk", "A=3", "a=[q]",
+                                           "  [t]\t", "x [s]", "k = v\\", "[t]a=5", "; c \\", "\\ ", "[s] \\"};
+  const std::vector<std::string> secs = {"", "s", "t", "S", "x"};
+  const std::vector<std::string> keys = {"a", "b", "A", "c", "k", "x"};
+  std::mt19937 rng(12345);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const std::size_t lines = pick(8);
+    for (std::size_t i = 0; i < lines; ++i) {
+      text += pieces[pick(pieces.size())];
+      const std::size_t end = pick(4);
+      if (i + 1 < lines || end != 0) text += end == 1 ? "\r\n" : "\n";
+    }
+    const Case mode = pick(2) ? Case::kSensitive : Case::kInsensitive;
+    const std::string sec = secs[pick(secs.size())];
+    const std::string key = keys[pick(keys.size())];
+    const std::size_t op = pick(3);
+    const auto edit = op == 0   ? nas::conf::edit_set(text, sec, key, "NEW", mode)
+                      : op == 1 ? nas::conf::edit_remove_field(text, sec, key, mode)
+                                : nas::conf::edit_remove_section(text, sec, mode);
+    ASSERT_TRUE(edit.is_ok());
+    const std::string out = nas::conf::apply(text, *edit);
+    // A line added after a last line without LF gives it one: a "\\" that
+    // ended it then continues it (on the empty line put before the new one).
+    const bool appended = !text.empty() && text.back() != '\n' && out.size() > text.size() && out.starts_with(text);
+    const std::string baseline = appended ? text + "\n" : text;
+    for (const auto &s : secs)
+      for (const auto &k : keys) {
+        const bool same_sec = nas::conf::names_equal(s, sec, mode);
+        const bool same = same_sec && nas::conf::names_equal(k, key, mode);
+        const auto before = nas::conf::find_value(baseline, s, k, mode);
+        const auto after = nas::conf::find_value(out, s, k, mode);
+        const std::string row = "op " + std::to_string(op) + " [" + sec + "] " + key + " probe [" + s + "] " + k +
+                                "\nTEXT<<" + text + ">>\nOUT<<" + out + ">>";
+        if (op == 0 && same) {
+          ASSERT_EQ(after.value_or("(absent)"), "NEW") << row;
+        } else if ((op == 1 && same) || (op == 2 && same_sec)) {
+          ASSERT_FALSE(after.has_value()) << row;
+        } else {
+          ASSERT_EQ(before, after) << row;
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Continued lines: Samba joins a line whose last non-blank character is a
+// backslash with the line after it, so a file we edit must be read the
+// same way before we decide where its lines begin and end.
+//
+// The rule, as Samba reads smb.conf:
+// - a line continues when a line feed ends it and its last byte other than
+//   space, tab, CR, VT or FF is "\"; a "\" in the last line of a file
+//   without a line feed is kept as text;
+// - the joined line is the text before that "\" (blanks before it kept,
+//   those after it dropped) followed by the whole next line, its leading
+//   blanks kept; that line may continue in turn;
+// - an empty or blank next line ends the run (it adds nothing);
+// - a comment line (first non-blank ";" or "#") never continues; a header
+//   or field line does, and a line inside a run is part of it whatever it
+//   begins with.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nas::frame {
+
+// The offset of the backslash that continues `line` (one line, without its
+// line feed) on the next line, or npos.
+std::size_t continuation_mark(std::string_view line);
+
+inline bool continues_on_next_line(std::string_view line) {
+  return continuation_mark(line) != std::string_view::npos;
+}
+
+// The end of the run of lines that starts at `begin` in `text`: the offset
+// of the line feed (or of the text's end) that ends its last line. Call it
+// only for a line that is no comment.
+std::size_t continued_run_end(std::string_view text, std::size_t begin);
+
+// Appends `run` (lines separated by line feeds, each continued but the
+// last) to `out` joined as Samba joins them.
+void append_joined(std::string_view run, std::string &out);
+
+}  // namespace nas::frame
