@@ -82,19 +82,21 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
   SMB_SHARE_RECORD *current = nullptr;  // the record of the section, once its "comment" came
   bool in_section = false;
   std::string_view section;
+  std::string joined;          // a continued line, joined
+  std::string joined_section;  // the name of a continued header, kept while the next are joined
 
-  while (!text.empty()) {
-    const std::size_t eol = text.find('\n');
-    const std::string_view raw = text.substr(0, eol);
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextLine raw = next_text_line(text, pos, joined);
+    pos = raw.next;
 
-    const Line line = classify_line(raw);
+    const Line line = classify_line(raw.text);
     switch (line.kind) {
       case Line::kOther:
         break;
       case Line::kHeader:
         in_section = !is_skipped_section(line.text);
         section = line.text;
+        if (raw.text.data() == joined.data()) section = joined_section.assign(line.text);
         current = nullptr;
         break;
       case Line::kComment:
@@ -102,7 +104,7 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
         if (current == nullptr) {
           current = arena->new_record();
           if (current == nullptr) {
-            text = {};  // out of memory: the chain ends here
+            pos = text.size();  // out of memory: the chain ends here
             break;
           }
           frame::copy_to_buffer(section, current->name, sizeof current->name);

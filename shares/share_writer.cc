@@ -108,20 +108,24 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   std::string_view section;
   std::size_t copied_to = 0;  // text before this offset went out
   std::string line;
+  std::string joined;          // a continued line, joined: the reader's view of it
+  std::string joined_section;  // the name of a continued header
 
   for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t eol = text.find('\n', pos);
-    const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
-    const std::string_view raw = text.substr(pos, next - pos);
-    if (!may_be_header_comment_or_list(raw)) {
+    // A continued run is one line: a list in it is replaced whole, and its
+    // later lines are never headers or keys of their own.
+    const TextLine raw = next_text_line(text, pos, joined);
+    const std::size_t next = raw.next;
+    if (!may_be_header_comment_or_list(raw.text)) {
       pos = next;
       continue;
     }
-    const Line parsed = classify_line(raw);
+    const Line parsed = classify_line(raw.text);
     switch (parsed.kind) {
       case Line::kHeader:
         in_section = !is_skipped_section(parsed.text);
         section = parsed.text;
+        if (raw.text.data() == joined.data()) section = joined_section.assign(parsed.text);
         current = nullptr;
         comment_seen = false;
         break;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "frame/line_continuation.h"
 #include "shares/word_scan.h"
 
 namespace nas::shares {
@@ -107,6 +108,21 @@ std::string_view trim_blanks(std::string_view s) {
   while (b < e && is_blank(s[b])) ++b;
   while (e > b && is_blank(s[e - 1])) --e;
   return s.substr(b, e - b);
+}
+
+TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joined) {
+  const void *lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+  if (lf == nullptr) return {text.substr(pos), text.size()};
+  const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+  const std::string_view line = text.substr(pos, eol - pos);
+  // Most lines end in some other byte: one look at the end settles them.
+  if (!frame::continues_on_next_line(line)) return {line, eol + 1};
+  const std::string_view t = trim_blanks(line);
+  if (t.front() == ';' || t.front() == '#') return {line, eol + 1};  // a comment is never continued
+  const std::size_t end = frame::continued_run_end(text, eol + 1);
+  joined.clear();
+  frame::append_joined(text.substr(pos, end - pos), joined);
+  return {joined, end < text.size() ? end + 1 : end};
 }
 
 Line classify_line(std::string_view raw) {

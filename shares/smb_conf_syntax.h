@@ -1,12 +1,15 @@
 // How the share reader and the share writer see the lines of smb.conf.
-// Both classify every line with the same function, so the writer replaces
-// exactly the lines whose content the reader put into a record.
+// Both take the lines with the same function (a continued line and its
+// continuation lines as one) and classify them with the same function, so
+// the writer replaces exactly the lines whose content the reader put into
+// a record.
 #pragma once
 
 #include <kelvix/share_record.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace nas::shares {
@@ -41,6 +44,16 @@ struct Line {
   Field field = Field::kPath;  // for kKey
   std::string_view text;       // the section name (kHeader) or the trimmed line
 };
+
+// The next line of `text` from `pos` (a line start) as Samba reads it:
+// `text` is the line without its line feed or, for a line continued on
+// the next (frame/line_continuation.h), the run joined into `joined`;
+// `next` is the start of the line after it (the run).
+struct TextLine {
+  std::string_view text;
+  std::size_t next = 0;
+};
+TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joined);
 
 // Lines shorter than this after trimming carry nothing.
 inline constexpr std::size_t kShortestLine = 3;

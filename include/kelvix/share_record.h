@@ -14,7 +14,11 @@
  *   entry is "@" followed by the group name, a user entry the bare name; no
  *   entry holds a double quote. A list value is read the way Samba reads
  *   it: entries are separated by commas, blanks or semicolons outside
- *   double quotes, the quotes are removed, empty entries dropped.
+ *   double quotes, the quotes are removed, empty entries dropped. A line
+ *   (other than a ";" or "#" comment) whose last non-blank character is a
+ *   backslash is joined with the next, as Samba joins it, before it is
+ *   read; the writer replaces such a list line with all its continuation
+ *   lines.
  * - The writer replaces each of the six list lines ("invalid users",
  *   "read list", "write list", "valid users", "admin users", "admin only")
  *   that follow the "comment" line of a listed section with

@@ -125,6 +125,40 @@ TEST_F(ShareReader, ReadsThroughTheLinkedFileAndKeepsItsFieldsApart) {
   EXPECT_EQ(chain->next->browsable, 0);
 }
 
+// Samba joins a line ending in "\\" with the next before it reads it.
+TEST_F(ShareReader, ContinuedLinesAreReadJoined) {
+  const ReadCase cases[] = {
+      {"a continued list",
+       kGlobal + "[docs]\ncomment = d\nvalid users = \"alice\", \\\n  \"bob\"\n",
+       "docs comment=d valid_users=[alice|bob]\n"},
+      {"chained, CRLF, blanks after the mark",
+       kGlobal + "[docs]\r\ncomment = d\r\nread list = a,\\ \r\n b,\\\r\n c\r\n",
+       "docs comment=d read_list=[a|b|c]\n"},
+      {"a list line inside a continued line is no key",
+       kGlobal + "[docs]\ncomment = d\npath = /tmp/\\\nwrite list = bob\n",
+       "docs path=/tmp/write list = bob comment=d\n"},
+      {"a comment line is never continued",
+       kGlobal + "[docs]\ncomment = d\n; note \\\nwrite list = bob\n", "docs comment=d write_list=[bob]\n"},
+      {"a continued line takes in a header",
+       kGlobal + "[docs]\ncomment = d \\\n[b]\ncomment = B\nwrite list = bob\n",
+       "docs comment=B write_list=[bob]\n"},
+      {"a continued header takes in the comment line",
+       kGlobal + "[docs] \\\ncomment = hidden\nwrite list = bob\n", ""},
+      {"a first line of nothing but the mark",
+       kGlobal + "[docs]\ncomment = d\n  \\\nwrite list = bob\n", "docs comment=d write_list=[bob]\n"},
+      {"a blank line ends the run",
+       kGlobal + "[docs]\ncomment = d\nwrite list = bob \\\n\nread list = x\n",
+       "docs comment=d read_list=[x] write_list=[bob]\n"},
+      {"the mark of a last line without line feed is an entry",
+       kGlobal + "[docs]\ncomment = d\nwrite list = bob \\", "docs comment=d write_list=[bob|\\]\n"},
+  };
+  for (const ReadCase &c : cases) {
+    write_conf(c.conf);
+    auto chain = read_chain();
+    EXPECT_EQ(describe(chain.get()), c.records) << c.name;
+  }
+}
+
 // Lines at and beyond the 204,800-byte line buffer of the appliance's own
 // reader are read whole; the rest of a long line is never taken for a
 // line of its own.

@@ -119,6 +119,42 @@ TEST_F(ShareWriter, RewritesListLinesInTheGrammarAndCopiesTheRestByteForByte) {
   EXPECT_EQ(conf(), before);
 }
 
+// A continued list is one line: it is rewritten whole. Lines inside a
+// continued line of another key stay as they are.
+TEST_F(ShareWriter, ContinuedLinesAreRewrittenWhole) {
+  const std::string global = "[global]\nworkgroup = W\n";
+  struct Row {
+    const char *name;
+    std::string before;
+    std::string after;
+  } rows[] = {
+      {"a continued list", "[docs]\ncomment = d\nvalid users = \"alice\", \\\n  \"bob\"\npath = /p\n",
+       "[docs]\ncomment = d\nvalid users = \"alice\",\"bob\"\npath = /p\n"},
+      {"chained, CRLF", "[docs]\r\ncomment = d\r\nread list = a,\\\r\n b,\\\r\n c\r\n",
+       "[docs]\r\ncomment = d\r\nread list = \"a\",\"b\",\"c\"\n"},
+      {"open at the end of the file", "[docs]\ncomment = d\nread list = a,\\\n", "[docs]\ncomment = d\nread list = \"a\"\n"},
+      {"a list line inside a continued line", "[docs]\ncomment = d\npath = /tmp/\\\nwrite list = bob\n",
+       "[docs]\ncomment = d\npath = /tmp/\\\nwrite list = bob\n"},
+      {"a comment line is never continued", "[docs]\ncomment = d\n; note \\\nwrite list = bob\n",
+       "[docs]\ncomment = d\n; note \\\nwrite list = \"bob\"\n"},
+      {"a header inside a continued line", "[docs]\ncomment = d \\\n[b]\ncomment = B\nwrite list = bob\n",
+       "[docs]\ncomment = d \\\n[b]\ncomment = B\nwrite list = \"bob\"\n"},
+      {"a comment line inside a continued header", "[docs] \\\ncomment = hidden\nwrite list = bob\n",
+       "[docs] \\\ncomment = hidden\nwrite list = bob\n"},
+      {"a first line of nothing but the mark", "[docs]\ncomment = d\n  \\\nwrite list = bob\n",
+       "[docs]\ncomment = d\nwrite list = \"bob\"\n"},
+  };
+  for (const Row &r : rows) {
+    write_conf(global + r.before);
+    EXPECT_EQ(rewrite(nullptr), 0) << r.name;
+    EXPECT_EQ(conf(), global + r.after) << r.name;
+  }
+  // An edit elsewhere keeps every entry of a continued list.
+  write_conf(global + "[docs]\ncomment = d\npath = /tmp\nvalid users = \"alice\", \\\n  \"bob\"\n");
+  EXPECT_EQ(Remove_User_From_Section_Ex("nobody"), 0);
+  EXPECT_EQ(conf(), global + "[docs]\ncomment = d\npath = /tmp\nvalid users = \"alice\",\"bob\"\n");
+}
+
 TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
   write_conf(
       "[global]\nworkgroup = W\n"

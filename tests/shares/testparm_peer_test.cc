@@ -126,4 +126,23 @@ TEST_F(TestparmPeer, GeneratedFilesReadAsSambaReadsThem) {
   }
 }
 
+// Continued lines of every kind: our records hold what Samba reads, before
+// and after the lists are rewritten.
+TEST_F(TestparmPeer, ContinuedLinesReadAsSambaReadsThem) {
+  write_conf(
+      "[global]\nworkgroup = W\n"
+      "[docs]\ncomment = d\npath = /tmp\nvalid users = \"alice\", \\\n  \"bob\"\n"
+      "read list = a,\\ \r\n b,\\\r\n c\r\n; note \\\nwrite list = w1\n  \\\nadmin users = q\n"
+      "[e]\ncomment = e \\\n[swallowed]\nwrite list = x\npath = /tmp\n"
+      "[f] \\\ncomment = hidden\npath = /tmp\nwrite list = f\n"
+      "[g]\ncomment = g\npath = /tmp/\\\nwrite list = notalist\ninvalid users = \"z\", \\\n");
+  expect_records_equal_testparm("continued lines");
+  auto chain = read_chain();
+  ASSERT_NE(chain, nullptr);
+  for (SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next)
+    ASSERT_TRUE(nas::shares::add_user_to_list_tail(&r->write_list, std::string("new ") + r->name).is_ok());
+  ASSERT_EQ(smb_write_info(chain.get()), 0);
+  expect_records_equal_testparm("continued lines, rewritten");
+}
+
 }  // namespace
