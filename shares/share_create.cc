@@ -120,7 +120,8 @@ class MigrateEntry {
     if (!now || !now->has_value()) return;
     std::string text = **now;
     for (const char *key : kMigrateKeys) {
-      const auto old = before_ ? conf::find_value(*before_, share_, key, Case::kSensitive) : std::nullopt;
+      std::optional<std::string> old;
+      if (before_) old = conf::find_value(*before_, share_, key, Case::kSensitive);
       auto edit = old ? conf::edit_set(text, share_, key, *old, Case::kSensitive)
                       : conf::edit_remove_field(text, share_, key, Case::kSensitive);
       if (edit) text = conf::apply(text, *edit);
