@@ -6,6 +6,7 @@
 // so that no other test runs with them.
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
+#include <kelvix/share.h>
 #include <kelvix/share_access.h>
 #include <kelvix/userdb.h>
 
@@ -36,6 +37,7 @@ struct ArmedWrites {
 
 ArmedWrites g_after_conf_get;
 ArmedWrites g_after_user_list;
+ArmedWrites g_after_share_list;
 ArmedWrites g_after_account_query;
 
 template <typename F>
@@ -59,6 +61,13 @@ extern "C" int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
       "Get_NAS_User_List_For_Share");
   const int rc = real(share, kind, list, capacity);
   g_after_user_list.after_call();
+  return rc;
+}
+
+extern "C" int Get_NAS_Share_List(char (*list)[NAS_SHARE_NAME_SIZE], int capacity) {
+  static auto *real = library_function<int(char(*)[NAS_SHARE_NAME_SIZE], int)>("Get_NAS_Share_List");
+  const int rc = real(list, capacity);
+  g_after_share_list.after_call();
   return rc;
 }
 
@@ -94,6 +103,7 @@ class CliInterleaving : public SandboxTest {
   void TearDown() override {
     g_after_conf_get = {};
     g_after_user_list = {};
+    g_after_share_list = {};
     g_after_account_query = {};
     SandboxTest::TearDown();
   }
@@ -174,6 +184,36 @@ TEST_F(CliInterleaving, ShareUsersOfAListFilledAfterItWasCountedEmpty) {
       [] { ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "read list", "carol"), NAS_OK); });
   EXPECT_EQ(run_command("share users", {"docs", "r"}),
             std::make_pair(NAS_OK, std::string(R"({"share":"docs","list":"read list","entries":["carol"]})")));
+}
+
+// share names counts the shares, then fetches their names: shares added in
+// between are counted again and fetched, never reported as a failure.
+TEST_F(CliInterleaving, ShareNamesOfSharesAddedBetweenCountAndFetch) {
+  struct NamesCase {
+    const char *label;
+    std::vector<int> added_after_each_call;  // shares the other writer adds
+    int rc;
+    std::string reply;
+  };
+  const NamesCase cases[] = {
+      {"no other writer", {}, NAS_OK, R"({"shares":["s1","s2"]})"},
+      {"one share added", {1}, NAS_OK, R"({"shares":["s1","s2","s3"]})"},
+      {"shares added after the first fetch too", {1, 2}, NAS_OK, R"({"shares":["s1","s2","s3","s4","s5"]})"},
+      {"a share added on every call", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, NAS_ERR_BUFFER_TOO_SMALL, "{}"},
+  };
+  for (const NamesCase &c : cases) {
+    write("/etc/config/smb.conf", "[global]\nworkgroup = W\n[s1]\ncomment = 1\n[s2]\ncomment = 2\n");
+    g_after_share_list = {};
+    int made = 2;
+    for (int added : c.added_after_each_call)
+      g_after_share_list.writes.push_back([added, &made] {
+        for (int i = 0; i < added; ++i) {
+          const std::string name = "s" + std::to_string(++made);
+          ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", name.c_str(), "comment", "c"), NAS_OK) << name;
+        }
+      });
+    EXPECT_EQ(run_command("share names", {}), std::make_pair(c.rc, c.reply)) << c.label;
+  }
 }
 
 // userdb set changes the named fields of the row it read: what another

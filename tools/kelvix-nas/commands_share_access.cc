@@ -3,6 +3,7 @@
 #include <kelvix/share.h>
 #include <kelvix/share_access.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,12 +103,23 @@ int cmd_share_remove(const Invocation &in, Json &reply) {
   return NAS_OK;
 }
 
+// share names: every share's name; NAS_ERR_BUFFER_TOO_SMALL when other
+// writers add shares on every fetch.
 int cmd_share_list(const Invocation &, Json &reply) {
   const int count = Get_NAS_Share_List(nullptr, 0);
   if (count < 0) return count;
-  auto names = name_array<NAS_SHARE_NAME_SIZE>(static_cast<std::size_t>(count));
-  const int got = count == 0 ? 0 : Get_NAS_Share_List(names.get(), count);
-  if (got < 0) return got;  // a share was added in between: NAS_ERR_NO_MEMORY
+  // The fetch refuses an array that cannot hold every name (a share added
+  // since the count): the names are counted again and fetched anew.
+  std::unique_ptr<char[][NAS_SHARE_NAME_SIZE]> names;
+  int got = 0;
+  const int rc = fill_grown(count, [&](int capacity) {
+    names = name_array<NAS_SHARE_NAME_SIZE>(static_cast<std::size_t>(capacity));
+    got = Get_NAS_Share_List(capacity == 0 ? nullptr : names.get(), capacity);
+    if (got != NAS_ERR_NO_MEMORY) return got;  // with no room, the count itself
+    const int now = Get_NAS_Share_List(nullptr, 0);
+    return now < 0 ? now : std::max(now, capacity + 1);
+  });
+  if (rc != NAS_OK) return rc;
   Json list = Json::array();
   for (int i = 0; i < got; ++i) list.push(std::string(names[i]));
   reply.set("shares", std::move(list));
