@@ -41,14 +41,8 @@ class Lines {
     const bool comment = line.first < eol && (text_[line.first] == ';' || text_[line.first] == '#');
     if (!comment && eol < text_.size() && frame::continues_on_next_line(text_.substr(pos_, eol - pos_))) {
       line.continued = true;
-      line.end = frame::continued_run_end(text_, eol + 1);
-      // A first line holding nothing but the mark adds nothing.
-      for (std::size_t seg = pos_, seg_end = eol;
-           seg_end < line.end && line.first == seg + frame::continuation_mark(text_.substr(seg, seg_end - seg));) {
-        seg = seg_end + 1;
-        seg_end = line_end(seg);
-        line.first = first_non_blank(seg, seg_end);
-      }
+      line.end = frame::continued_run_end(text_, pos_);
+      line.first = frame::run_first(text_, pos_, line.end);
     }
     line.next = line.end < text_.size() ? line.end + 1 : line.end;
     pos_ = line.next;
@@ -69,12 +63,13 @@ class Lines {
       std::size_t start = bracket;
       while (start > pos_ && base[start - 1] != '\n' && is_blank(base[start - 1])) --start;
       if (start == pos_ || base[start - 1] == '\n') {
-        if (start == pos_ || !frame::continues_on_next_line(text_.substr(pos_, start - 1 - pos_))) {
+        if (start == pos_ || begins_a_line(start)) {
           pos_ = start;
           return next(line);
         }
-        // The line before is continued, unless it is a comment: only the
-        // lines from here on tell whether the "[" begins a line.
+        // The last line with text before it ends in the mark, unless it
+        // is a comment: only the lines from here on tell whether the "["
+        // begins a line.
         while (pos_ < start) {
           if (!next(line)) return false;
           if (line.first < line.end && base[line.first] == '[') return true;
@@ -88,12 +83,22 @@ class Lines {
     return false;
   }
 
-  // The trimmed name of a header line, or nothing for any other line.
+  // The trimmed name of a header line, or nothing for any other line. A
+  // continued name is joined (valid until the next header).
   std::optional<std::string_view> header(const Line &line) const {
     if (line.first == line.end || text_[line.first] != '[') return std::nullopt;
-    const std::string_view rest = text_.substr(line.first + 1, line.end - line.first - 1);
+    std::string_view rest = text_.substr(line.first + 1, line.end - line.first - 1);
+    if (line.continued && rest.find('\n') != std::string_view::npos) {
+      joining_.clear();
+      frame::append_joined(rest, joining_);
+      rest = joining_;
+    }
     const std::size_t close = rest.find(']');
     if (close == std::string_view::npos) return std::nullopt;
+    if (rest.data() == joining_.data()) {
+      joined_name_.swap(joining_);
+      rest = joined_name_;
+    }
     return trim(rest.substr(0, close));
   }
 
@@ -120,6 +125,15 @@ class Lines {
     const void *lf = std::memchr(text_.data() + begin, '\n', text_.size() - begin);
     return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) : text_.size();
   }
+  // Whether the line at `start` (after a line feed, past pos_) begins a
+  // line of its own: the last line with text before it ends in no mark.
+  // Blank lines between them only continue a run that mark left open.
+  bool begins_a_line(std::size_t start) const {
+    const char *base = text_.data();
+    std::size_t i = start - 1;  // the line feed that ends the line before
+    while (i > pos_ && is_blank(base[i - 1])) --i;
+    return i == pos_ || base[i - 1] != '\\';
+  }
   std::size_t first_non_blank(std::size_t begin, std::size_t end) const {
     while (begin < end && is_blank(text_[begin])) ++begin;
     return begin;
@@ -134,42 +148,21 @@ class Lines {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  mutable std::string joining_;
+  mutable std::string joined_name_;
   mutable std::string joined_key_;
   mutable std::string joined_value_;
 };
 
-bool is_comment(std::string_view line) {
-  const std::string_view t = trim(line);
-  return !t.empty() && (t.front() == ';' || t.front() == '#');
-}
-
-// Whether a line added at the end of `text` (after a line feed that ends
-// its last line) would be joined to that last line. The lines back from
-// the last that end in the mark decide it: the first of them that is no
-// comment begins a run that takes in all after it. No comment continues,
-// so when all are comments the last one ends there.
-bool ends_in_open_run(std::string_view text) {
-  std::size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
-  for (;;) {
-    const std::size_t lf = text.substr(0, end).rfind('\n');
-    const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
-    const std::string_view line = text.substr(begin, end - begin);
-    if (!frame::continues_on_next_line(line)) return false;
-    if (!is_comment(line)) return true;
-    if (lf == std::string_view::npos) return false;
-    end = lf;
-  }
-}
-
 // What goes before a line added at the end of `text` so that it begins a
 // line of its own as Samba reads it: the line feed a last line lacks, and
-// an empty line that ends a run still open there. (A last line that ends
+// the empty lines that end a run still open there. (A last line that ends
 // in the mark without a line feed keeps its "\" as text; once a line
 // follows, that "\" joins the empty line and is dropped.)
 std::string separation_at_end(std::string_view text) {
   std::string sep;
   if (!text.empty() && text.back() != '\n') sep.push_back('\n');
-  if (ends_in_open_run(text)) sep.push_back('\n');
+  sep.append(frame::empty_lines_to_close(text), '\n');
   return sep;
 }
 

@@ -8,6 +8,46 @@ namespace {
 
 constexpr bool is_line_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+bool is_blank_line(std::string_view line) {
+  for (char c : line)
+    if (!is_line_blank(c)) return false;
+  return true;
+}
+
+bool is_comment_line(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_line_blank(line[i])) ++i;
+  return i < line.size() && (line[i] == ';' || line[i] == '#');
+}
+
+// The state of a run as its lines come: how many marks its joined text
+// ends in (blanks between them skipped). Only the tail of the joined text
+// matters, and a line with anything but blanks and marks replaces it.
+class RunTail {
+ public:
+  // Takes in the next line of the run (the first one included) and says
+  // whether the line feed after it continues the run.
+  bool continues_after(std::string_view line) {
+    std::size_t i = line.size();
+    std::size_t marks = 0;
+    for (;;) {
+      while (i > 0 && is_line_blank(line[i - 1])) --i;
+      if (i == 0 || line[i - 1] != '\\') break;
+      ++marks;
+      --i;
+    }
+    marks_ = i == 0 ? marks_ + marks : marks;
+    if (marks_ == 0) return false;
+    --marks_;  // the continuation takes the last one away
+    return true;
+  }
+  // After continues_after() said yes: the marks still left in the text.
+  std::size_t marks_left() const { return marks_; }
+
+ private:
+  std::size_t marks_ = 0;
+};
+
 }  // namespace
 
 std::size_t continuation_mark(std::string_view line) {
@@ -17,27 +57,74 @@ std::size_t continuation_mark(std::string_view line) {
 }
 
 std::size_t continued_run_end(std::string_view text, std::size_t begin) {
+  RunTail tail;
   for (;;) {
     const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
     if (lf == nullptr) return text.size();
     const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
-    if (!continues_on_next_line(text.substr(begin, end - begin))) return end;
+    if (!tail.continues_after(text.substr(begin, end - begin))) return end;
     begin = end + 1;
   }
 }
 
+std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end) {
+  std::size_t first = begin;
+  while (first < end && is_line_blank(text[first])) ++first;
+  for (std::size_t line = begin; first < end;) {
+    const void *lf = std::memchr(text.data() + line, '\n', end - line);
+    if (lf == nullptr) break;
+    const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+    const std::size_t mark = continuation_mark(text.substr(line, eol - line));
+    if (mark == std::string_view::npos || line + mark != first) break;
+    line = first = eol + 1;
+  }
+  return first;
+}
+
 void append_joined(std::string_view run, std::string &out) {
+  const std::size_t base = out.size();
   for (;;) {
     const std::size_t lf = run.find('\n');
     if (lf == std::string_view::npos) {
       out.append(run);
       return;
     }
-    const std::string_view line = run.substr(0, lf);
-    const std::size_t mark = continuation_mark(line);
-    out.append(line.substr(0, mark));
+    out.append(run.substr(0, lf));
+    // The mark is the last of the text joined so far, which may be one
+    // left by an earlier line when this one is blank.
+    const std::size_t mark = continuation_mark(std::string_view(out).substr(base));
+    if (mark != std::string_view::npos) out.resize(base + mark);
     run.remove_prefix(lf + 1);
   }
+}
+
+std::size_t empty_lines_to_close(std::string_view text) {
+  // A line with text and no mark ends whatever run it is in, and a comment
+  // line that follows it begins none: the walk starts after the last such.
+  std::size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t lf = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    const std::size_t line_begin = lf == std::string_view::npos ? 0 : lf + 1;
+    const std::string_view line = text.substr(line_begin, end - line_begin);
+    if (!is_blank_line(line) && !continues_on_next_line(line)) {
+      begin = end + 1;
+      break;
+    }
+    if (lf == std::string_view::npos) break;
+    end = lf;
+  }
+  bool open = false;
+  RunTail tail;
+  while (begin < text.size()) {
+    const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
+    const std::size_t line_end =
+        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+    const std::string_view line = text.substr(begin, line_end - begin);
+    if (open || !is_comment_line(line)) open = tail.continues_after(line);
+    begin = line_end + 1;
+  }
+  return open ? tail.marks_left() + 1 : 0;
 }
 
 }  // namespace nas::frame

@@ -9,7 +9,10 @@
 // - the joined line is the text before that "\" (blanks before it kept,
 //   those after it dropped) followed by the whole next line, its leading
 //   blanks kept; that line may continue in turn;
-// - an empty or blank next line ends the run (it adds nothing);
+// - whether a line feed continues the run is decided on the text joined so
+//   far, so each continuation takes one mark away: a run whose joined text
+//   still ends in "\" when an empty or blank line comes takes that line in
+//   too, and "x\\\\" (two marks) needs two empty lines to end;
 // - a comment line (first non-blank ";" or "#") never continues; a header
 //   or field line does, and a line inside a run is part of it whatever it
 //   begins with.
@@ -34,8 +37,19 @@ inline bool continues_on_next_line(std::string_view line) {
 // only for a line that is no comment.
 std::size_t continued_run_end(std::string_view text, std::size_t begin);
 
+// The first byte of the run that begins at `begin` and ends at `end`
+// (continued_run_end) as Samba reads it: past the blanks of its first line
+// and past first lines holding nothing but the mark; a line after those
+// keeps its leading blanks, so "\\\n  [b]" is no header.
+std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end);
+
 // Appends `run` (lines separated by line feeds, each continued but the
 // last) to `out` joined as Samba joins them.
 void append_joined(std::string_view run, std::string &out);
+
+// How many empty lines, after the line feed that ends the last line of
+// `text` (a missing one counted as there), end a run still open there:
+// 0 when none is, k for a run whose joined text ends in k marks.
+std::size_t empty_lines_to_close(std::string_view text);
 
 }  // namespace nas::frame

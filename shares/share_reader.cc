@@ -89,7 +89,7 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
     const TextLine raw = next_text_line(text, pos, joined);
     pos = raw.next;
 
-    const Line line = classify_line(raw.text);
+    const Line line = classify_line(raw.text, raw.may_be_header);
     switch (line.kind) {
       case Line::kOther:
         break;

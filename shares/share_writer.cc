@@ -120,7 +120,7 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
       pos = next;
       continue;
     }
-    const Line parsed = classify_line(raw.text);
+    const Line parsed = classify_line(raw.text, raw.may_be_header);
     switch (parsed.kind) {
       case Line::kHeader:
         in_section = !is_skipped_section(parsed.text);

@@ -119,13 +119,14 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
   if (!frame::continues_on_next_line(line)) return {line, eol + 1};
   const std::string_view t = trim_blanks(line);
   if (t.front() == ';' || t.front() == '#') return {line, eol + 1};  // a comment is never continued
-  const std::size_t end = frame::continued_run_end(text, eol + 1);
+  const std::size_t end = frame::continued_run_end(text, pos);
+  const std::size_t first = frame::run_first(text, pos, end);
   joined.clear();
-  frame::append_joined(text.substr(pos, end - pos), joined);
-  return {joined, end < text.size() ? end + 1 : end};
+  frame::append_joined(text.substr(first, end - first), joined);
+  return {joined, end < text.size() ? end + 1 : end, first < end && text[first] == '['};
 }
 
-Line classify_line(std::string_view raw) {
+Line classify_line(std::string_view raw, bool may_be_header) {
   const std::string_view t = trim_blanks(raw);
   Line line;
   line.text = t;
@@ -133,7 +134,7 @@ Line classify_line(std::string_view raw) {
   // A header ends at its first "]", as Samba and the configuration-file
   // service read it: "[b] ; note" opens section b. Taking such a line for
   // a plain one would hand b's lines to the record of the section before.
-  if (t.front() == '[') {
+  if (t.front() == '[' && may_be_header) {
     if (const std::size_t close = t.find(']'); close != std::string_view::npos) {
       line.kind = Line::kHeader;
       line.text = t.substr(1, close - 1);

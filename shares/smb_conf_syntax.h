@@ -49,9 +49,13 @@ struct Line {
 // `text` is the line without its line feed or, for a line continued on
 // the next (frame/line_continuation.h), the run joined into `joined`;
 // `next` is the start of the line after it (the run).
+// `may_be_header` is false for a continued line whose first byte is no "[",
+// as when it begins with the blanks of a later line: Samba reads a header
+// only where "[" comes first.
 struct TextLine {
   std::string_view text;
   std::size_t next = 0;
+  bool may_be_header = true;
 };
 TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joined);
 
@@ -61,8 +65,9 @@ inline constexpr std::size_t kShortestLine = 3;
 // Removes leading and trailing blanks: space, tab, CR, LF.
 std::string_view trim_blanks(std::string_view s);
 
-// Classifies one line (with or without its line end).
-Line classify_line(std::string_view raw);
+// Classifies one line (with or without its line end); a line that may not
+// be a header (TextLine) is at most a key.
+Line classify_line(std::string_view raw, bool may_be_header = true);
 
 // False for a line that classify_line() cannot make a header, the comment
 // line or a line of one of the six lists: the writer leaves such lines as

@@ -225,6 +225,14 @@ TEST_F(ConfStructure, EditsAfterContinuedLinesMeanToSambaWhatWeRead) {
        "docs", "available", "no"},
       {"replaced continued value", "[docs]\npath = /tmp\ncomment = a, \\\n  b\n[b]\npath = /b\n", "docs",
        "comment", "c"},
+      {"two marks take in an empty line", "[docs]\npath = /tmp\ncomment = x\\\\\n\npath = /srv\n", "docs",
+       "available", "no"},
+      {"new section after two marks open", "[docs]\npath = /tmp\ncomment = x\\\\\n", "new", "path", "/srv"},
+      {"... one empty line there", "[docs]\npath = /tmp\ncomment = x\\\\\n\n", "new", "path", "/srv"},
+      {"new key after two marks open", "[docs]\npath = /tmp\ncomment = x\\\\\n", "docs", "available", "no"},
+      {"a header after a line of nothing but the mark keeps its blanks",
+       "[docs]\npath = /tmp\n\\\n  [b]\npath = /srv\n", "docs", "available", "no"},
+      {"a continued header name", "[do\\\ncs]\npath = /tmp\n", "docs", "comment", "c"},
   };
   const std::string out = "/tmp/testparm.out";
   const std::string err = "/tmp/testparm.err";

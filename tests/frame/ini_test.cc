@@ -153,6 +153,15 @@ TEST(IniRead, ContinuedLinesAreOneLine) {
       {"a line of nothing but the mark", "[s]\n  \\\nk = 1\n", "s", "k", "1"},
       {"the mark of a last line without LF is text", "[s]\nk = a\\", "s", "k", "a\\"},
       {"the key of the last line wins", "[s]\nk = a\\\n b\nk = c\\\n d\n", "s", "k", "c d"},
+      {"two marks take in an empty line", "[a]\npath = /tmp\nk = x\\\\\n\npath = /srv\n", "a", "k",
+       "xpath = /srv"},
+      {"... and the line after it", "[a]\npath = /tmp\nk = x\\\\\n\npath = /srv\n", "a", "path", "/tmp"},
+      {"... and a header after it", "[a]\nk = x\\\\\n\n[b]\nm = 1\n", "a", "m", "1"},
+      {"two marks, two empty lines", "[a]\nk = x\\\\\n\n\n[b]\nm = 1\n", "b", "m", "1"},
+      {"a line of nothing but the mark keeps the next line's blanks", "[a]\n\\\n  [b]\nm = 1\n", "a", "m", "1"},
+      {"... unindented it is a header", "[a]\n\\\n[b]\nm = 1\n", "b", "m", "1"},
+      {"... and a field after it is one", "[a]\n\\\n  k = 1\n", "a", "k", "1"},
+      {"a continued header name is joined", "[a\\\nb]\nm = 1\n", "ab", "m", "1"},
   };
   for (const Row &r : rows) {
     const auto v = nas::conf::find_value(r.text, r.section, r.key, Case::kSensitive);
@@ -167,6 +176,12 @@ TEST(IniRead, ContinuedLinesAreOneLine) {
   EXPECT_FALSE(nas::conf::has_section(swallowed, "t", Case::kSensitive)) << "a [ in a run";
   EXPECT_TRUE(nas::conf::has_section(swallowed, "u", Case::kSensitive)) << "a [ after a comment";
   EXPECT_EQ(nas::conf::section_names(swallowed, Case::kSensitive), (std::vector<std::string>{"a", "u"}));
+  // A blank line before a "[" continues a run whose text still ends in the
+  // mark; an empty line after text with no mark changes nothing.
+  const std::string blanks = "[a]\nk = x\\\\\n\n[t]\nm = 1\n\n\n[u]\nk = y\\\\\n\n\n[v]\n\\\n  [w]\n[a\\\nb]\n";
+  EXPECT_EQ(nas::conf::section_names(blanks, Case::kSensitive), (std::vector<std::string>{"a", "u", "v", "ab"}));
+  EXPECT_FALSE(nas::conf::has_section(blanks, "t", Case::kSensitive)) << "a [ after a blank line in a run";
+  EXPECT_TRUE(nas::conf::has_section(blanks, "v", Case::kSensitive)) << "a [ after a run closed by blank lines";
   std::vector<std::string> seen;
   nas::conf::visit("[s]\nv = a,\\\n b\nw = 1\n", [&](const nas::conf::Entry &e) {
     if (!e.is_header) seen.push_back(std::string(e.key) + "=" + std::string(e.value));
@@ -253,6 +268,11 @@ TEST(IniEdit, SetPlacesNewLinesAfterContinuedRuns) {
       {"replace keeps the CR of the last line", "[a]\r\nk = x\\\r\n y\r\nz = 1\r\n", "a", "k",
        "[a]\r\nk = v\r\nz = 1\r\n"},
       {"replace a run whose key is continued", "[a]\nk \\\n = x\n", "a", "k", "[a]\nk \\\n = v\n"},
+      {"new section after two marks open", "[a]\nk = x\\\\\n", "b", "n", "[a]\nk = x\\\\\n\n\n[b]\nn = v\n"},
+      {"... one empty line there already", "[a]\nk = x\\\\\n\n", "b", "n", "[a]\nk = x\\\\\n\n\n[b]\nn = v\n"},
+      {"... two there already", "[a]\nk = x\\\\\n\n\n", "b", "n", "[a]\nk = x\\\\\n\n\n[b]\nn = v\n"},
+      {"... without a final LF", "[a]\nk = x\\\\", "b", "n", "[a]\nk = x\\\\\n\n\n[b]\nn = v\n"},
+      {"new key after two marks open", "[a]\nk = x\\\\\n", "a", "n", "[a]\nk = x\\\\\n\n\nn = v\n"},
   };
   for (const Row &r : rows)
     EXPECT_EQ(edited(r.before, nas::conf::edit_set(r.before, r.section, r.key, "v", Case::kSensitive)), r.after)

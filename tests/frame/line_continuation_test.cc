@@ -41,6 +41,12 @@ TEST(LineContinuation, RunsEndAtTheFirstLineNotContinued) {
       {"from the middle", "x\na\\\nb\n", 2, 6},
       {"open at the end", "a\\\n", 0, 3},
       {"last line without LF", "a\\\nb", 0, 4},
+      {"a blank line after one mark ends it", "a\\\n\nb\n", 0, 3},
+      {"two marks: an empty line is taken in", "a\\\\\n\nb\nc\n", 0, 6},
+      {"two marks: two empty lines end it", "a\\\\\n\n\nb\n", 0, 5},
+      {"a blank line after two marks", "a\\\\\n \t\nb\n", 0, 8},
+      {"marks left by a line of marks add up", "a\\\\\n \\\n\n\nb\n", 0, 8},
+      {"a line with text replaces the marks", "a\\\\\nb\\\n\nc\n", 0, 7},
   };
   for (const Row &r : rows) EXPECT_EQ(nas::frame::continued_run_end(r.text, r.begin), r.end) << r.name;
 }
@@ -58,12 +64,42 @@ TEST(LineContinuation, JoinedAsSambaJoins) {
       {"lines of nothing but the mark", "a\\\n\\\n\\\nb", "ab"},
       {"an empty last line", "a\\\n", "a"},
       {"no run", "a b", "a b"},
+      {"a blank line takes a mark left over", "x\\\\\n\npath = /srv", "xpath = /srv"},
+      {"... blanks after it dropped", "x\\\\ \n \nb", "xb"},
+      {"... blanks before it kept", "x\\\\\n  \\\nb", "x\\  b"},
   };
   for (const Row &r : rows) {
     std::string out = "prefix:";
     nas::frame::append_joined(r.run, out);
     EXPECT_EQ(out, "prefix:" + r.joined) << r.name;
   }
+}
+
+TEST(LineContinuation, EmptyLinesThatCloseARunOpenAtTheEnd) {
+  struct Row {
+    const char *name;
+    std::string text;
+    std::size_t lines;
+  } rows[] = {
+      {"empty text", "", 0},
+      {"no run", "a\nb\n", 0},
+      {"a run closed", "a\\\nb\n", 0},
+      {"one mark", "a\\\n", 1},
+      {"one mark, no final LF", "a\\", 1},
+      {"two marks", "k = x\\\\\n", 2},
+      {"two marks, no final LF", "k = x\\\\", 2},
+      {"two marks, one empty line there", "k = x\\\\\n\n", 1},
+      {"two marks, two empty lines there", "k = x\\\\\n\n\n", 0},
+      {"one mark, an empty line there", "a\\\n\n", 0},
+      {"a line of marks adds to them", "a\\\\\n \\\n", 2},
+      {"a comment ending in the mark", "a\n; c \\\n", 0},
+      {"a comment inside a run is part of it", "a \\\n; c \\\n", 1},
+      {"a run begun after a comment", "; c \\\nk = 1\\\\\n", 2},
+      {"a comment after blank lines", "a\n\n  \n# c\\\n", 0},
+      {"a run after blank lines", "a\n\n  \nk\\\n\n", 0},
+      {"nothing but marks", "\\\n\\\n", 1},
+  };
+  for (const Row &r : rows) EXPECT_EQ(nas::frame::empty_lines_to_close(r.text), r.lines) << r.name;
 }
 
 }  // namespace

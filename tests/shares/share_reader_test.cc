@@ -151,6 +151,19 @@ TEST_F(ShareReader, ContinuedLinesAreReadJoined) {
        "docs comment=d read_list=[x] write_list=[bob]\n"},
       {"the mark of a last line without line feed is an entry",
        kGlobal + "[docs]\ncomment = d\nwrite list = bob \\", "docs comment=d write_list=[bob|\\]\n"},
+      {"two marks take in an empty line and the header after it",
+       kGlobal + "[docs]\ncomment = d\npath = x\\\\\n\n[b]\ncomment = B\nwrite list = bob\n",
+       "docs path=x[b] comment=B write_list=[bob]\n"},
+      {"two marks, two empty lines",
+       kGlobal + "[docs]\ncomment = d\npath = x\\\\\n\n\n[b]\ncomment = B\n",
+       "docs path=x comment=d\nb comment=B\n"},
+      {"a header after a line of nothing but the mark keeps its blanks",
+       kGlobal + "[docs]\ncomment = d\n\\\n  [b]\ncomment = B\nwrite list = bob\n",
+       "docs comment=B write_list=[bob]\n"},
+      {"... unindented it is one",
+       kGlobal + "[docs]\ncomment = d\n\\\n[b]\ncomment = B\n", "docs comment=d\nb comment=B\n"},
+      {"a continued header name is joined",
+       kGlobal + "[do\\\ncs]\ncomment = d\n", "docs comment=d\n"},
   };
   for (const ReadCase &c : cases) {
     write_conf(c.conf);
