@@ -68,17 +68,23 @@ std::size_t continued_run_end(std::string_view text, std::size_t begin) {
 }
 
 std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end) {
-  std::size_t first = begin;
-  while (first < end && is_line_blank(text[first])) ++first;
-  for (std::size_t line = begin; first < end;) {
+  // While the text joined so far is nothing but marks, the byte it begins
+  // with is still open: each line feed takes one away, and when none is
+  // left the joined text begins with the next line, blanks and all.
+  std::size_t origin = begin;
+  while (origin < end && is_line_blank(text[origin])) ++origin;
+  std::size_t marks = 0;
+  for (std::size_t line = origin;;) {
     const void *lf = std::memchr(text.data() + line, '\n', end - line);
-    if (lf == nullptr) break;
-    const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
-    const std::size_t mark = continuation_mark(text.substr(line, eol - line));
-    if (mark == std::string_view::npos || line + mark != first) break;
-    line = first = eol + 1;
+    const std::size_t eol = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) : end;
+    std::size_t i = line;
+    while (i < eol && text[i] == '\\') ++i;
+    marks += i - line;
+    while (i < eol && is_line_blank(text[i])) ++i;
+    if (i < eol || eol == end || marks == 0) return origin;
+    if (--marks == 0) origin = eol + 1;
+    line = eol + 1;
   }
-  return first;
 }
 
 void append_joined(std::string_view run, std::string &out) {

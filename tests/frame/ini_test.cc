@@ -161,6 +161,8 @@ TEST(IniRead, ContinuedLinesAreOneLine) {
       {"a line of nothing but the mark keeps the next line's blanks", "[a]\n\\\n  [b]\nm = 1\n", "a", "m", "1"},
       {"... unindented it is a header", "[a]\n\\\n[b]\nm = 1\n", "b", "m", "1"},
       {"... and a field after it is one", "[a]\n\\\n  k = 1\n", "a", "k", "1"},
+      {"two marks of their own, then an empty line: a header", "[a]\n\\\\\n\n[b]\nm = 1\n", "b", "m", "1"},
+      {"two marks of their own, then a field", "[a]\n\\\\\n\n  k = 1\n", "a", "k", "1"},
       {"a continued header name is joined", "[a\\\nb]\nm = 1\n", "ab", "m", "1"},
   };
   for (const Row &r : rows) {

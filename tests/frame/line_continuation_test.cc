@@ -75,6 +75,24 @@ TEST(LineContinuation, JoinedAsSambaJoins) {
   }
 }
 
+TEST(LineContinuation, TheFirstByteOfARun) {
+  struct Row {
+    const char *name;
+    std::string text;
+    std::size_t first;
+  } rows[] = {
+      {"text on the first line", "  k = a\\\nb\n", 2},
+      {"after a line of nothing but the mark", "  \\\n  [b]\n", 4},
+      {"after a chain of them", "\\\n\\ \nk\n", 5},
+      {"two marks need one more line feed", "\\\\\n\n[b]\n", 4},
+      {"... blank lines too", "\\\\\n \t\n[b]\n", 6},
+      {"two marks before text stay in front of it", "\\\\\n  k = 1\n", 0},
+      {"a mark after blanks is text", "\\\n \\\nk\n", 2},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(nas::frame::run_first(r.text, 0, nas::frame::continued_run_end(r.text, 0)), r.first) << r.name;
+}
+
 TEST(LineContinuation, EmptyLinesThatCloseARunOpenAtTheEnd) {
   struct Row {
     const char *name;

@@ -162,6 +162,8 @@ TEST_F(ShareReader, ContinuedLinesAreReadJoined) {
        "docs comment=B write_list=[bob]\n"},
       {"... unindented it is one",
        kGlobal + "[docs]\ncomment = d\n\\\n[b]\ncomment = B\n", "docs comment=d\nb comment=B\n"},
+      {"two marks of their own, then an empty line: a header",
+       kGlobal + "[docs]\ncomment = d\n\\\\\n\n[b]\ncomment = B\n", "docs comment=d\nb comment=B\n"},
       {"a continued header name is joined",
        kGlobal + "[do\\\ncs]\ncomment = d\n", "docs comment=d\n"},
   };
