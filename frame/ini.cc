@@ -33,17 +33,10 @@ class Lines {
   bool next(Line &line) {
     if (pos_ >= text_.size()) return false;
     line.begin = pos_;
-    const std::size_t eol = line_end(pos_);
-    line.first = first_non_blank(pos_, eol);
-    line.end = eol;
-    line.continued = false;
-    // Comment lines never continue; only a line feed can be continued.
-    const bool comment = line.first < eol && (text_[line.first] == ';' || text_[line.first] == '#');
-    if (!comment && eol < text_.size() && frame::continues_on_next_line(text_.substr(pos_, eol - pos_))) {
-      line.continued = true;
-      line.end = frame::continued_run_end(text_, pos_);
-      line.first = frame::run_first(text_, pos_, line.end);
-    }
+    const frame::LogicalLine logical = frame::logical_line(text_, pos_);
+    line.end = logical.end;
+    line.continued = logical.continued();
+    line.first = line.continued ? frame::run_first(text_, pos_, line.end) : first_non_blank(pos_, line.end);
     line.next = line.end < text_.size() ? line.end + 1 : line.end;
     pos_ = line.next;
     return true;
@@ -121,10 +114,6 @@ class Lines {
   }
 
  private:
-  std::size_t line_end(std::size_t begin) const {
-    const void *lf = std::memchr(text_.data() + begin, '\n', text_.size() - begin);
-    return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text_.data()) : text_.size();
-  }
   // Whether the line at `start` (after a line feed, past pos_) begins a
   // line of its own: the last line with text before it ends in no mark.
   // Blank lines between them only continue a run that mark left open.

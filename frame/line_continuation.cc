@@ -67,6 +67,16 @@ std::size_t continued_run_end(std::string_view text, std::size_t begin) {
   }
 }
 
+LogicalLine logical_line(std::string_view text, std::size_t begin) {
+  const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
+  if (lf == nullptr) return {text.size(), text.size()};
+  const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+  // Most lines end in some other byte: one look at the end settles them.
+  const std::string_view line = text.substr(begin, eol - begin);
+  if (!continues_on_next_line(line) || is_comment_line(line)) return {eol, eol};
+  return {eol, continued_run_end(text, begin)};
+}
+
 std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end) {
   // While the text joined so far is nothing but marks, the byte it begins
   // with is still open: each line feed takes one away, and when none is

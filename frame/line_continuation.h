@@ -43,6 +43,16 @@ std::size_t continued_run_end(std::string_view text, std::size_t begin);
 // keeps its leading blanks, so "\\\n  [b]" is no header.
 std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end);
 
+// The line as Samba reads it that begins at `begin` (a line start): where
+// its first line ends and where it ends, each at a line feed or the text's
+// end. They differ only for a run, never for a comment.
+struct LogicalLine {
+  std::size_t first_end = 0;
+  std::size_t end = 0;
+  bool continued() const { return end != first_end; }
+};
+LogicalLine logical_line(std::string_view text, std::size_t begin);
+
 // Appends `run` (lines separated by line feeds, each continued but the
 // last) to `out` joined as Samba joins them.
 void append_joined(std::string_view run, std::string &out);

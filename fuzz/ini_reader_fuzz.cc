@@ -45,11 +45,13 @@ void check_edits(std::string_view text, std::string_view section, std::string_vi
   if (set) {
     const std::string after = applied(text, *set);
     require(nas::conf::find_value(after, section, key, mode) == std::string_view(value));
-    // A line added after a last line without LF gives it one: a "\\" that
-    // ended it then continues it (on the empty line put before the new one).
-    const bool appended = !text.empty() && text.back() != '\n' && after.size() > text.size() &&
-                          std::string_view(after).starts_with(text);
-    const std::string baseline = appended ? std::string(text) + "\n" : std::string(text);
+    // A line added at the end comes after the line feed a last line lacks
+    // and the empty lines that end a run open there; each of them takes a
+    // mark off a value that ends in more than one, as Samba reads it too.
+    std::size_t feeds = 0;
+    if (std::string_view(after).starts_with(text))
+      while (text.size() + feeds < after.size() && after[text.size() + feeds] == '\n') ++feeds;
+    const std::string baseline = std::string(text) + std::string(feeds, '\n');
     require(other_fields(after, section, key, mode) == other_fields(baseline, section, key, mode));
     if (!nas::conf::trim(section).empty()) {
       bool listed = false;

@@ -111,15 +111,9 @@ std::string_view trim_blanks(std::string_view s) {
 }
 
 TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joined) {
-  const void *lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-  if (lf == nullptr) return {text.substr(pos), text.size()};
-  const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
-  const std::string_view line = text.substr(pos, eol - pos);
-  // Most lines end in some other byte: one look at the end settles them.
-  if (!frame::continues_on_next_line(line)) return {line, eol + 1};
-  const std::string_view t = trim_blanks(line);
-  if (t.front() == ';' || t.front() == '#') return {line, eol + 1};  // a comment is never continued
-  const std::size_t end = frame::continued_run_end(text, pos);
+  const frame::LogicalLine logical = frame::logical_line(text, pos);
+  const std::size_t end = logical.end;
+  if (!logical.continued()) return {text.substr(pos, end - pos), end < text.size() ? end + 1 : end};
   const std::size_t first = frame::run_first(text, pos, end);
   joined.clear();
   frame::append_joined(text.substr(first, end - first), joined);

@@ -75,6 +75,31 @@ TEST(LineContinuation, JoinedAsSambaJoins) {
   }
 }
 
+TEST(LineContinuation, LogicalLinesAreRunsButComments) {
+  struct Row {
+    const char *name;
+    std::string text;
+    std::size_t begin;
+    std::size_t first_end;
+    std::size_t end;
+  } rows[] = {
+      {"a line", "a\nb\n", 0, 1, 1},
+      {"a last line without LF", "x\nab", 2, 4, 4},
+      {"a run", "a\\\nb\nc\n", 0, 2, 4},
+      {"a comment ending in the mark", "; a\\\nb\n", 0, 4, 4},
+      {"... after blanks", " \t# a\\\nb\n", 0, 6, 6},
+      {"a run open at the end", "a\\\n", 0, 2, 3},
+      {"a mark without LF", "a\\", 0, 2, 2},
+      {"two marks and an empty line", "a\\\\\n\nb\nc\n", 0, 3, 6},
+  };
+  for (const Row &r : rows) {
+    const nas::frame::LogicalLine l = nas::frame::logical_line(r.text, r.begin);
+    EXPECT_EQ(l.first_end, r.first_end) << r.name;
+    EXPECT_EQ(l.end, r.end) << r.name;
+    EXPECT_EQ(l.continued(), r.first_end != r.end) << r.name;
+  }
+}
+
 TEST(LineContinuation, TheFirstByteOfARun) {
   struct Row {
     const char *name;
