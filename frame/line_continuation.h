@@ -12,7 +12,7 @@
 // - whether a line feed continues the run is decided on the text joined so
 //   far, so each continuation takes one mark away: a run whose joined text
 //   still ends in "\" when an empty or blank line comes takes that line in
-//   too, and "x\\\\" (two marks) needs two empty lines to end;
+//   too, and "x\\" (two marks) needs two empty lines to end;
 // - a comment line (first non-blank ";" or "#") never continues; a header
 //   or field line does, and a line inside a run is part of it whatever it
 //   begins with.

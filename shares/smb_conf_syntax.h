@@ -65,8 +65,8 @@ inline constexpr std::size_t kShortestLine = 3;
 // Removes leading and trailing blanks: space, tab, CR, LF.
 std::string_view trim_blanks(std::string_view s);
 
-// Classifies one line (with or without its line end); a line that may not
-// be a header (TextLine) is at most a key.
+// Classifies one line (with or without its line end); with may_be_header
+// false (TextLine) it is never a header.
 Line classify_line(std::string_view raw, bool may_be_header = true);
 
 // False for a line that classify_line() cannot make a header, the comment
