@@ -14,6 +14,13 @@ bool is_blank_line(std::string_view line) {
   return true;
 }
 
+// The offset of the line feed that ends the line at `begin`, or the
+// text's end.
+std::size_t line_end(std::string_view text, std::size_t begin) {
+  const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
+  return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) : text.size();
+}
+
 bool is_comment_line(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && is_line_blank(line[i])) ++i;
@@ -59,18 +66,16 @@ std::size_t continuation_mark(std::string_view line) {
 std::size_t continued_run_end(std::string_view text, std::size_t begin) {
   RunTail tail;
   for (;;) {
-    const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
-    if (lf == nullptr) return text.size();
-    const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+    const std::size_t end = line_end(text, begin);
+    if (end == text.size()) return end;
     if (!tail.continues_after(text.substr(begin, end - begin))) return end;
     begin = end + 1;
   }
 }
 
 LogicalLine logical_line(std::string_view text, std::size_t begin) {
-  const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
-  if (lf == nullptr) return {text.size(), text.size()};
-  const std::size_t eol = static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
+  const std::size_t eol = line_end(text, begin);
+  if (eol == text.size()) return {eol, eol};
   // Most lines end in some other byte: one look at the end settles them.
   const std::string_view line = text.substr(begin, eol - begin);
   if (!continues_on_next_line(line) || is_comment_line(line)) return {eol, eol};
@@ -85,8 +90,7 @@ std::size_t run_first(std::string_view text, std::size_t begin, std::size_t end)
   while (origin < end && is_line_blank(text[origin])) ++origin;
   std::size_t marks = 0;
   for (std::size_t line = origin;;) {
-    const void *lf = std::memchr(text.data() + line, '\n', end - line);
-    const std::size_t eol = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text.data()) : end;
+    const std::size_t eol = line_end(text.substr(0, end), line);
     std::size_t i = line;
     while (i < eol && text[i] == '\\') ++i;
     marks += i - line;
@@ -133,12 +137,10 @@ std::size_t empty_lines_to_close(std::string_view text) {
   bool open = false;
   RunTail tail;
   while (begin < text.size()) {
-    const void *lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
-    const std::size_t line_end =
-        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char *>(lf) - text.data());
-    const std::string_view line = text.substr(begin, line_end - begin);
+    const std::size_t eol = line_end(text, begin);
+    const std::string_view line = text.substr(begin, eol - begin);
     if (open || !is_comment_line(line)) open = tail.continues_after(line);
-    begin = line_end + 1;
+    begin = eol + 1;
   }
   return open ? tail.marks_left() + 1 : 0;
 }
