@@ -101,8 +101,7 @@ AtomicFile::AtomicFile(AtomicFile &&other) noexcept
       pending_(std::move(other.pending_)),
       written_(other.written_),
       handed_off_(other.handed_off_),
-      failed_(other.failed_),
-      prepared_(other.prepared_) {}
+      failed_(other.failed_) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
@@ -138,9 +137,9 @@ Status AtomicFile::flush() {
 }
 
 Status AtomicFile::write(std::string_view data) {
-  // Content after prepare() would never reach the file: refusing it keeps
-  // commit() from putting a shorter file in place.
-  if (prepared_) failed_ = true;
+  // Content after prepare() (which closed the temporary) would never reach
+  // the file: refusing it keeps commit() from putting a shorter file in place.
+  if (!fd_) failed_ = true;
   if (failed_) return Status(NAS_ERR_FAIL);
   if (pending_.size() + data.size() < kFlushThreshold) {
     pending_.append(data);
@@ -152,7 +151,7 @@ Status AtomicFile::write(std::string_view data) {
 }
 
 Status AtomicFile::prepare() {
-  if (prepared_ && !failed_) return Status::ok();
+  if (!fd_ && !failed_) return Status::ok();  // prepared already
   Status st = flush();  // fails at once after a failed step, which abandons below
   if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
@@ -161,7 +160,6 @@ Status AtomicFile::prepare() {
     abandon();
     return st;
   }
-  prepared_ = true;
   return Status::ok();
 }
 

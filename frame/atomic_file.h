@@ -42,8 +42,9 @@ class AtomicFile {
   // written, the temporary fsynced and closed, so that only the rename is
   // left to commit(). A caller replacing several files prepares each before
   // committing any: a full disk or an I/O error then shows while every old
-  // file is still in place. Done once (later calls answer as the first);
-  // commit() does it when the caller has not. NAS_ERR_FAIL on a failed
+  // file is still in place. Done once (later calls succeed at once after a
+  // success, and fail after a failure); commit() does it when the caller
+  // has not. NAS_ERR_FAIL on a failed
   // step: the temporary is then removed and the old file unchanged.
   Status prepare();
 
@@ -77,7 +78,6 @@ class AtomicFile {
   std::size_t written_ = 0;     // bytes in the temporary
   std::size_t handed_off_ = 0;  // of those, given to writeback
   bool failed_ = false;
-  bool prepared_ = false;
 };
 
 // Removes the temporaries that replacements of `real_path` left behind when
