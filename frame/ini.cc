@@ -81,18 +81,15 @@ class Lines {
   std::optional<std::string_view> header(const Line &line) const {
     if (line.first == line.end || text_[line.first] != '[') return std::nullopt;
     std::string_view rest = text_.substr(line.first + 1, line.end - line.first - 1);
+    // Joining drops only marks, blanks and line feeds: a run without "]"
+    // is no header, and is not joined over the last header's name.
+    if (rest.find(']') == std::string_view::npos) return std::nullopt;
     if (line.continued && rest.find('\n') != std::string_view::npos) {
-      joining_.clear();
-      frame::append_joined(rest, joining_);
-      rest = joining_;
-    }
-    const std::size_t close = rest.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    if (rest.data() == joining_.data()) {
-      joined_name_.swap(joining_);
+      joined_name_.clear();
+      frame::append_joined(rest, joined_name_);
       rest = joined_name_;
     }
-    return trim(rest.substr(0, close));
+    return trim(rest.substr(0, rest.find(']')));
   }
 
   // The offset of the "=" of a field line, or npos for any other line
@@ -137,7 +134,6 @@ class Lines {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  mutable std::string joining_;
   mutable std::string joined_name_;
   mutable std::string joined_key_;
   mutable std::string joined_value_;

@@ -189,6 +189,13 @@ TEST(IniRead, ContinuedLinesAreOneLine) {
     if (!e.is_header) seen.push_back(std::string(e.key) + "=" + std::string(e.value));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"v=a, b", "w=1"}));
+  // A continued "[" line without "]" is no header and leaves the joined
+  // name of the section before it as it was.
+  seen.clear();
+  nas::conf::visit("[a\\\nb]\n[x\\\ny\nk = 1\n", [&](const nas::conf::Entry &e) {
+    if (!e.is_header) seen.push_back(std::string(e.section) + ":" + std::string(e.key));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"ab:k"}));
 }
 
 std::string edited(std::string_view text, const nas::Result<nas::conf::Edit> &edit) {
