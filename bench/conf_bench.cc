@@ -215,11 +215,8 @@ int main(int argc, char **argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("enum/" + k).c_str(), bm_enum, s)->Unit(benchmark::kMicrosecond);
   }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
   nas::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  nas::bench::run_benchmarks(static_cast<int>(args.size()), args.data(), reporter);
   print_ratios(reporter);
 
   std::error_code ec;
