@@ -11,11 +11,10 @@ namespace nas::userdb {
 
 namespace {
 
-// Binds the text fields from parameter `first` on, skipping FN when asked.
-bool bind_fields(Statement &stmt, const Address_Book_Info &record, int first, bool skip_name) {
+// Binds every text field from parameter `first` on.
+bool bind_fields(Statement &stmt, const Address_Book_Info &record, int first) {
   int index = first;
   for (const TextField &f : text_fields()) {
-    if (skip_name && f.member == &Address_Book_Info::FN) continue;
     const char *text = record.*f.member;
     if (stmt.bind_text(index++, text != nullptr ? text : "") != SQLITE_OK) return false;
   }
@@ -81,7 +80,7 @@ Result<Statement> prepare_insert(const Database &db, const char *table) {
 
 Status insert_record(Statement &stmt, const Address_Book_Info &record) {
   Status status;
-  if (stmt.bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(stmt, record, 2, false)) {
+  if (stmt.bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(stmt, record, 2)) {
     status = Status(NAS_ERR_DB_INSERT);
   } else if (const int rc = stmt.step(); rc != SQLITE_DONE) {
     status = Status(failure_code(rc, NAS_ERR_DB_INSERT));
@@ -118,20 +117,37 @@ Status add_record(const std::string &host, Address_Book_Info &record) {
   return add_record(*db, record);
 }
 
-Status update_record(const Database &db, Address_Book_Info &record) {
-  fill_null_fields(record);
-  const auto table = table_of(record.type);
-  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
-  auto stmt = Statement::prepare(db, update_sql(*table), NAS_ERR_DB_UPDATE);
+namespace {
+
+// Sets the chosen columns of the rows of record.FN in `table` from the
+// record; a null text field sets the empty text. NAS_ERR_DB_UPDATE when a
+// step fails or no row matched.
+Status update_rows(const Database &db, const char *table, const Address_Book_Info &record,
+                   const ColumnChoice &columns) {
+  auto stmt = Statement::prepare(db, update_columns_sql(table, columns), NAS_ERR_DB_UPDATE);
   if (!stmt) return stmt.status();
-  const int name_index = static_cast<int>(kTextFieldCount) + 1;
-  if (stmt->bind_int64(1, record.uid) != SQLITE_OK || !bind_fields(*stmt, record, 2, true) ||
-      stmt->bind_text(name_index, record.FN) != SQLITE_OK)
-    return Status(NAS_ERR_DB_UPDATE);
+  int index = 1;
+  if (columns.uid && stmt->bind_int64(index++, record.uid) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
+  const auto &fields = text_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!columns.text[i]) continue;
+    const char *text = record.*fields[i].member;
+    if (stmt->bind_text(index++, text != nullptr ? text : "") != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
+  }
+  if (stmt->bind_text(index, record.FN) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
   const int rc = stmt->step();
   if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_UPDATE));
   if (sqlite3_changes64(db.get()) == 0) return Status(NAS_ERR_DB_UPDATE);
   return Status::ok();
+}
+
+}  // namespace
+
+Status update_record(const Database &db, Address_Book_Info &record) {
+  fill_null_fields(record);
+  const auto table = table_of(record.type);
+  if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
+  return update_rows(db, *table, record, every_column());
 }
 
 Status update_record(const std::string &host, Address_Book_Info &record) {
@@ -147,21 +163,7 @@ Status update_columns(const std::string &host, const Address_Book_Info &record, 
   if (!table) return Status(NAS_ERR_OUT_OF_RANGE);
   auto db = Database::open(host, OpenMode::kExisting);
   if (!db) return db.status();
-  auto stmt = Statement::prepare(*db, update_columns_sql(*table, columns), NAS_ERR_DB_UPDATE);
-  if (!stmt) return stmt.status();
-  int index = 1;
-  if (columns.uid && stmt->bind_int64(index++, record.uid) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
-  const auto &fields = text_fields();
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!columns.text[i]) continue;
-    const char *text = record.*fields[i].member;
-    if (stmt->bind_text(index++, text != nullptr ? text : "") != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
-  }
-  if (stmt->bind_text(index, record.FN) != SQLITE_OK) return Status(NAS_ERR_DB_UPDATE);
-  const int rc = stmt->step();
-  if (rc != SQLITE_DONE) return Status(failure_code(rc, NAS_ERR_DB_UPDATE));
-  if (sqlite3_changes64(db->get()) == 0) return Status(NAS_ERR_DB_UPDATE);
-  return Status::ok();
+  return update_rows(*db, *table, record, columns);
 }
 
 Result<Lookup> query_by_name(const Database &db, const char *name, int type, Address_Book_Info &record) {

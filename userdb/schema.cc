@@ -59,16 +59,12 @@ std::string insert_sql(const char *table) {
   return sql + ") VALUES (" + values + ")";
 }
 
-std::string update_sql(const char *table) {
-  std::string sql = std::string("UPDATE ") + table + " SET uid = ?1";
-  int n = 2;
-  for (const TextField &f : text_fields()) {
-    if (f.member == &Address_Book_Info::FN) continue;
-    sql += ", ";
-    sql += f.column;
-    sql += " = ?" + std::to_string(n++);
-  }
-  return sql + " WHERE FN = ?" + std::to_string(n);
+ColumnChoice every_column() {
+  ColumnChoice all;
+  all.uid = true;
+  const auto &fields = text_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) all.text[i] = fields[i].member != &Address_Book_Info::FN;
+  return all;
 }
 
 bool choose_column(ColumnChoice &choice, std::string_view name) {

@@ -24,16 +24,16 @@ std::optional<const char *> table_of(int type);
 const std::string &create_schema_sql();
 
 // Statements on one account table. Parameters: insert ?1 = uid, ?2..?32 the
-// text fields; update ?1 = uid, ?2..?31 the text fields other than FN,
-// ?32 = FN; select and delete ?1 = FN; list ?1 = limit, ?2 = offset.
+// text fields; select and delete ?1 = FN; list ?1 = limit, ?2 = offset.
 std::string insert_sql(const char *table);
-std::string update_sql(const char *table);
 
-// The columns a partial update sets: uid and text fields other than FN.
+// The columns an update sets: uid and text fields other than FN.
 struct ColumnChoice {
   bool uid = false;
   std::array<bool, kTextFieldCount> text{};  // by position in text_fields()
 };
+// Every column an update can set: what a whole-record update writes.
+ColumnChoice every_column();
 // Adds the column `name` ("uid" or a text column other than FN, named as
 // in the schema) to `choice`; false for any other name.
 bool choose_column(ColumnChoice &choice, std::string_view name);
