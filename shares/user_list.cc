@@ -1,6 +1,5 @@
 #include "shares/user_list.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +16,7 @@ namespace {
 
 // The characters that end an entry's text (NUL) or may not be written in
 // it: a CR or LF would end the line, a double quote the quoted entry.
-constexpr std::array<std::uint8_t, 256> make_entry_stops() {
-  std::array<std::uint8_t, 256> stops{};
-  for (unsigned char c : std::string_view("\0\r\n\"", 4)) stops[c] = 1;
-  return stops;
-}
-constexpr std::array<std::uint8_t, 256> kEntryStop = make_entry_stops();
+using EntryStops = StopSet<'\0', '\r', '\n', '"'>;
 
 }  // namespace
 
@@ -141,7 +135,7 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
     }
     d[w++] = '"';
     for (; i + 8 <= kName; i += 8) {
-      const unsigned n = first_stop_in_word<'\0', '\r', '\n', '"'>(text + i);
+      const unsigned n = EntryStops::first_in_word(text + i);
       std::memcpy(d + w, text + i, 8);  // bytes past a stop lie beyond the entry: overwritten or never appended
       w += n;
       if (n < 8) {
@@ -149,7 +143,7 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
         break;
       }
     }
-    for (; i < kName && kEntryStop[static_cast<unsigned char>(text[i])] == 0; ++i) d[w++] = text[i];
+    for (; i < kName && !EntryStops::is_stop(text[i]); ++i) d[w++] = text[i];
     if (i < kName && text[i] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);

@@ -4,6 +4,7 @@
 // Scanning text eight bytes at a time, for the list reader and writer,
 // whose entries are runs of ordinary bytes ended by one of a few stops.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,21 @@ unsigned first_stop_in_word(const char *p) {
   if (marks == 0) return 8;
   return static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
+
+// One set of stops for both ways of scanning: eight bytes at a time, and a
+// byte at a time for what is left, which must stop where the word scan does.
+template <char... Stops>
+struct StopSet {
+  static unsigned first_in_word(const char *p) { return first_stop_in_word<Stops...>(p); }
+  static bool is_stop(char c) { return kTable[static_cast<unsigned char>(c)]; }
+
+ private:
+  static constexpr std::array<bool, 256> kTable = [] {
+    std::array<bool, 256> t{};
+    ((t[static_cast<unsigned char>(Stops)] = true), ...);
+    return t;
+  }();
+};
 
 }  // namespace nas::shares
 
