@@ -22,6 +22,7 @@
 #include "frame/paths.h"
 #include "shares/access_snapshot.h"
 #include "tests/support/sandbox_test.h"
+#include "tools/sandbox/sandbox.h"
 
 namespace {
 
@@ -134,6 +135,19 @@ TEST_F(ShareAccess, NothingAppliedNothingWritten) {
   write(kSmbConf, "[global]\nworkgroup = W\n");
   EXPECT_EQ(grant("docs", {"alice(w)"}), -1);
   EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n");
+
+  // A lock that cannot be taken (a folder where its file goes): nothing
+  // written, no message, no service told.
+  write(kSmbConf, kShares);
+  const std::string lock_file = host("/etc/config/smb.conf.lckfile");
+  ::unlink(lock_file.c_str());
+  ASSERT_EQ(::mkdir(lock_file.c_str(), 0755), 0);
+  write(nas::sandbox::kToolLog, "");  // the calls of the rows above
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(grant("docs", {"alice(w)"}), NAS_ERR_OPEN) << "lock refused";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "lock refused";
+  EXPECT_EQ(read(kSmbConf), kShares) << "lock refused";
+  EXPECT_TRUE(tool_calls().empty()) << "lock refused: a service was told";
 }
 
 TEST_F(ShareAccess, ExtendedFormOnAHandle) {
