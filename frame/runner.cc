@@ -1,7 +1,6 @@
 #include "frame/runner.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,7 +19,6 @@ namespace nas::frame {
 
 namespace {
 
-constexpr std::size_t kChunk = 1024;
 constexpr mode_t kOutputMode = 0774;
 
 // Keeps a descriptor, created close-on-exec, clear of 0, 1 and 2, so that
@@ -31,16 +29,6 @@ bool prepare_descriptor(UniqueFd &fd) {
   if (moved < 0) return false;
   fd.reset(moved);
   return true;
-}
-
-// Created close-on-exec at once: a program another thread starts meanwhile
-// must not inherit a write end, or our pump would wait for that program too.
-bool make_pipe(UniqueFd &read_end, UniqueFd &write_end) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  read_end.reset(fds[0]);
-  write_end.reset(fds[1]);
-  return prepare_descriptor(read_end) && prepare_descriptor(write_end);
 }
 
 void trace(std::FILE *t, const char *fmt, const char *arg) {
@@ -82,52 +70,17 @@ void remove_if_created_empty(OutputFile &file, const char *logical) {
   file.fd.reset();
 }
 
-// Copies the pipes into their files (or drops them) and feeds the child's
-// standard input, waiting on whichever descriptor is ready.
-void pump(UniqueFd &out_r, UniqueFd &err_r, UniqueFd &in_w, std::string_view input, int out_file,
-          int err_file) {
-  char buf[kChunk];
-  while (out_r || err_r || in_w) {
-    struct pollfd pfd[3];
-    int n = 0;
-    int out_i = -1, err_i = -1, in_i = -1;
-    if (out_r) { out_i = n; pfd[n++] = {out_r.get(), POLLIN, 0}; }
-    if (err_r) { err_i = n; pfd[n++] = {err_r.get(), POLLIN, 0}; }
-    if (in_w) { in_i = n; pfd[n++] = {in_w.get(), POLLOUT, 0}; }
-    if (::poll(pfd, static_cast<nfds_t>(n), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    auto drain = [&](int index, UniqueFd &fd, int file) {
-      if (index < 0 || pfd[index].revents == 0) return;
-      const ssize_t got = ::read(fd.get(), buf, sizeof buf);
-      if (got < 0 && errno == EINTR) return;
-      if (got <= 0) {
-        fd.reset();
-        return;
-      }
-      if (file >= 0) {
-        // A failed write (full disk) loses output but the child still runs
-        // to its end; the status says how it went.
-        std::string_view chunk(buf, static_cast<std::size_t>(got));
-        while (!chunk.empty()) {
-          const ssize_t w = ::write(file, chunk.data(), chunk.size());
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) break;
-          chunk.remove_prefix(static_cast<std::size_t>(w));
-        }
-      }
-    };
-    drain(out_i, out_r, out_file);
-    drain(err_i, err_r, err_file);
-    if (in_i >= 0 && pfd[in_i].revents != 0) {
-      const ssize_t w = input.empty() ? 0 : ::send(in_w.get(), input.data(), input.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (w < 0) input = {};  // the child closed its input: the rest is dropped
-      else input.remove_prefix(static_cast<std::size_t>(w));
-      if (input.empty()) in_w.reset();
-    }
+// Writes `input` to the child's standard input and closes it. A child
+// that exits without reading it all ends the writing (EPIPE, no signal);
+// the rest is dropped.
+void feed(UniqueFd &in, std::string_view input) {
+  while (!input.empty()) {
+    const ssize_t w = ::send(in.get(), input.data(), input.size(), MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    input.remove_prefix(static_cast<std::size_t>(w));
   }
+  in.reset();
 }
 
 // The wait status of a program that could not be executed, as a shell
@@ -178,32 +131,68 @@ int run_program(const RunRequest &rq) {
   trace(t, "stdout_file=%s\n", printable(rq.stdout_file));
   trace(t, "stderr_file=%s\n", printable(rq.stderr_file));
 
-  // A discarded stream goes to the null device, not through a pipe we
-  // drain: a daemon the program starts keeps its copy of the descriptor,
-  // and the call must end when the program does, not when the daemon does.
+  // The child writes straight into its output files, as after a shell's
+  // "> file": no pipe stays open to us, so a daemon the program starts,
+  // which keeps copies of the descriptors, cannot hold the call after the
+  // program has ended.
+  OutputFile out_file, err_file;
+  bool shared = false;  // one descriptor for both streams
+  bool opened = true;   // false once an output file failed to open
+  if (rq.stdout_file) {
+    out_file = open_output(rq.stdout_file);
+    if (!out_file.fd || !prepare_descriptor(out_file.fd)) {
+      trace(t, "open %s failed\n", rq.stdout_file);
+      remove_if_created_empty(out_file, rq.stdout_file);
+      opened = false;
+    }
+  }
+  if (opened && rq.stderr_file) {
+    shared = rq.stdout_file && std::strcmp(rq.stdout_file, rq.stderr_file) == 0;
+    if (shared) {
+      trace(t, "pipe stdout and stderr to the same file %s\n", rq.stderr_file);
+    } else {
+      err_file = open_output(rq.stderr_file);
+      if (!err_file.fd || !prepare_descriptor(err_file.fd)) {
+        trace(t, "open %s failed\n", rq.stderr_file);
+        remove_if_created_empty(err_file, rq.stderr_file);
+        remove_if_created_empty(out_file, rq.stdout_file);
+        opened = false;
+      }
+    }
+  }
+  // Without its files the child still runs to its end, its output lost.
+  if (!opened) {
+    out_file.fd.reset();
+    err_file.fd.reset();
+    shared = false;
+  }
+  const auto forget_created = [&] {
+    remove_if_created_empty(out_file, rq.stdout_file);
+    if (!shared) remove_if_created_empty(err_file, rq.stderr_file);
+  };
+
   UniqueFd null_device;
-  if (!rq.stdout_file || !rq.stderr_file) {
+  if (!out_file.fd || !(err_file.fd || shared)) {
     null_device.reset(::open(paths::kNullDevice, O_WRONLY | O_CLOEXEC));
     if (!null_device || !prepare_descriptor(null_device)) {
       trace(t, "open %s failed\n", paths::kNullDevice);
+      forget_created();
       return -1;
     }
   }
-  UniqueFd err_r, err_w, out_r, out_w, in_parent, in_child;
-  if ((rq.stderr_file && !make_pipe(err_r, err_w)) || (rq.stdout_file && !make_pipe(out_r, out_w))) {
-    trace(t, "%s", "pipe error\n");
-    return -1;
-  }
+  UniqueFd in_parent, in_child;
   if (rq.stdin_text) {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
       trace(t, "%s", "pipe error\n");
+      forget_created();
       return -1;
     }
     in_parent.reset(sv[0]);
     in_child.reset(sv[1]);
     if (!prepare_descriptor(in_parent) || !prepare_descriptor(in_child)) {
       trace(t, "%s", "pipe error\n");
+      forget_created();
       return -1;
     }
     ::shutdown(in_parent.get(), SHUT_RD);
@@ -212,55 +201,18 @@ int run_program(const RunRequest &rq) {
   const std::string program = host_path(rq.program);
   if (t) std::fflush(t);  // the child must not inherit unwritten trace text
 
-  const pid_t pid = start_child(program.c_str(), rq.argv, rq.stdout_file ? out_w.get() : null_device.get(),
-                                rq.stderr_file ? err_w.get() : null_device.get(), in_child.get());
-  if (pid < 0) return -1;
-
+  const int out_child = out_file.fd ? out_file.fd.get() : null_device.get();
+  const int err_child = shared ? out_child : err_file.fd ? err_file.fd.get() : null_device.get();
+  const pid_t pid = start_child(program.c_str(), rq.argv, out_child, err_child, in_child.get());
+  if (pid < 0) {
+    forget_created();
+    return -1;
+  }
   null_device.reset();
-  out_w.reset();
-  err_w.reset();
-  in_child.reset();
-
-  OutputFile out_file;
-  UniqueFd err_file;
-  bool copy = true;  // false once an output file failed to open
-  if (rq.stdout_file) {
-    out_file = open_output(rq.stdout_file);
-    if (!out_file.fd) {
-      trace(t, "open %s failed\n", rq.stdout_file);
-      copy = false;
-    }
-  }
-  int err_target = -1;
-  if (copy && rq.stderr_file) {
-    if (rq.stdout_file && std::strcmp(rq.stdout_file, rq.stderr_file) == 0) {
-      trace(t, "pipe stdout and stderr to the same file %s\n", rq.stderr_file);
-      err_target = out_file.fd.get();
-    } else {
-      err_file = open_output(rq.stderr_file).fd;
-      if (!err_file) {
-        trace(t, "open %s failed\n", rq.stderr_file);
-        remove_if_created_empty(out_file, rq.stdout_file);
-        copy = false;
-      } else {
-        err_target = err_file.get();
-      }
-    }
-  }
-  // When an output file could not be opened, both streams are still read
-  // and dropped: closing the pipes under the child would kill it with
-  // SIGPIPE halfway through its work.
-  if (!copy) {
-    out_file.fd.reset();
-    err_file.reset();
-    err_target = -1;
-  }
-  pump(out_r, err_r, in_parent, rq.stdin_text.value_or(std::string_view{}), out_file.fd.get(), err_target);
   out_file.fd.reset();
-  err_file.reset();
-  out_r.reset();
-  err_r.reset();
-  in_parent.reset();
+  err_file.fd.reset();
+  in_child.reset();
+  if (in_parent) feed(in_parent, *rq.stdin_text);
 
   // A program that could not be executed went through the same steps as
   // one that exits at once with status 1, its output files included.

@@ -60,15 +60,17 @@ TEST_F(Runner, ManyKilobytesOnStandardErrorWithSilentOutput) {
 }
 
 // A service script that starts a daemon: the daemon keeps the script's
-// standard descriptors, and a discarded stream must not make the caller
-// wait for the daemon as well. The sleep ends by itself after the test.
-TEST_F(Runner, DiscardedStreamsAreNotHeldByABackgroundChild) {
+// standard descriptors, and neither a discarded stream nor one that goes to
+// a file may make the caller wait for the daemon as well. The sleep ends by
+// itself after the test.
+TEST_F(Runner, StreamsAreNotHeldByABackgroundChild) {
   struct Row {
     const char *script, *out, *err, *trace;
   };
   for (const Row &row : {Row{"sleep 5 &", nullptr, nullptr, "/tmp/trace"},
-                         Row{"echo out; sleep 5 >/dev/null &", "/tmp/out", nullptr, nullptr},
-                         Row{"echo err >&2; sleep 5 2>/dev/null &", nullptr, "/tmp/err", nullptr}}) {
+                         Row{"echo out; sleep 5 &", "/tmp/out", nullptr, nullptr},
+                         Row{"echo err >&2; sleep 5 &", nullptr, "/tmp/err", nullptr},
+                         Row{"echo one; echo two >&2; sleep 5 &", "/tmp/both", "/tmp/both", nullptr}}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sh(row.script, row.out, row.err, row.trace), 0) << row.script;
     const auto took = std::chrono::steady_clock::now() - start;
@@ -76,6 +78,7 @@ TEST_F(Runner, DiscardedStreamsAreNotHeldByABackgroundChild) {
   }
   EXPECT_EQ(read("/tmp/out"), "out\n");
   EXPECT_EQ(read("/tmp/err"), "err\n");
+  EXPECT_EQ(read("/tmp/both"), "one\ntwo\n");
 }
 
 TEST_F(Runner, ArgumentVectorStartsWithTheBaseName) {
