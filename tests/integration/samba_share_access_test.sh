@@ -10,12 +10,12 @@
 . "$(dirname "$0")/lib.sh"
 
 for tool in smbd smbclient smbpasswd testparm useradd usermod unshare timeout; do
-  if ! command -v "$tool" > /dev/null; then echo "SKIP: $tool is not installed"; exit 0; fi
+  if ! command -v "$tool" > /dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
 done
-if [ "$(id -u)" -ne 0 ]; then echo "SKIP: needs root (users are created with useradd for smbd)"; exit 0; fi
+if [ "$(id -u)" -ne 0 ]; then echo "SKIP: needs root (users are created with useradd for smbd)"; exit 77; fi
 
 if [ "${KELVIX_IN_NAMESPACE:-}" != 1 ]; then
-  if ! unshare -m true 2> /dev/null; then echo "SKIP: no private mount namespace here"; exit 0; fi
+  if ! unshare -m true 2> /dev/null; then echo "SKIP: no private mount namespace here"; exit 77; fi
   rm -rf "$work"
   trap - EXIT
   exec env KELVIX_IN_NAMESPACE=1 timeout 240 unshare -m bash "$0" "$@"
@@ -73,7 +73,14 @@ expect_eq "folder made" "777" "$(stat -c %a "$root/srv/it/docs")"
 # The test server: its own folders and ports, then the library's file.
 s=$work/samba
 mkdir -p "$s/private" "$s/lock" "$s/state" "$s/cache" "$s/pid" "$s/ncalrpc"
-port=$((20000 + $$ % 20000))
+# A port the kernel hands out as free, and that nothing answers on yet: a
+# server already there would otherwise pass the readiness probe below.
+port=
+for _ in 1 2 3 4 5; do
+  p=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  if ! (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null; then port=$p; break; fi
+done
+[ -n "$port" ] || { fail "no free port on 127.0.0.1"; finish; }
 conf=$s/smb-test.conf
 cat > "$conf" << EOF
 [global]
