@@ -53,19 +53,15 @@ void free_record(Address_Book_Info &record) {
 }
 
 char *copy_text(char *old, const char *text) {
-  if (text == nullptr) {
-    if (owns(old)) std::free(old);
-    return nullptr;
+  // A fresh block, and the old one freed only after the copy: `text` may
+  // lie inside `old` (the field's own text, or its tail).
+  char *copy = nullptr;
+  if (text != nullptr) {
+    const std::size_t size = std::strlen(text) + 1;
+    copy = static_cast<char *>(std::malloc(size));
+    if (copy != nullptr) std::memcpy(copy, text, size);
   }
-  const std::size_t size = std::strlen(text) + 1;
-  char *copy;
-  if (owns(old)) {
-    copy = static_cast<char *>(std::realloc(old, size));
-    if (copy == nullptr) std::free(old);
-  } else {
-    copy = static_cast<char *>(std::calloc(size, 1));
-  }
-  if (copy != nullptr) std::memcpy(copy, text, size);
+  if (owns(old)) std::free(old);
   return copy;
 }
 

@@ -26,8 +26,8 @@ void fill_null_fields(Address_Book_Info &record);
 void free_record(Address_Book_Info &record);
 
 // The copy rule: returns a heap copy of `text` for the field that held
-// `old` (reallocated unless it is null or the marker; freed for a null
-// text). Null for a null text or when memory runs out.
+// `old`, which is freed afterwards unless it is null or the marker (`text`
+// may point into it). Null for a null text or when memory runs out.
 char *copy_text(char *old, const char *text);
 
 // A record that frees its heap fields when it goes.

@@ -119,9 +119,10 @@ KELVIX_API int Free_Address_Book_Info(Address_Book_Info *record);
 /*
  * Returns a heap copy of `text` for the field `old`; always assign the
  * result back to that field (field = Address_Book_DB_Copy(field, text)).
- * A null or empty-marker `old` is never touched; any other `old` is
- * reallocated to hold the copy (or freed when `text` is null). Returns null
- * for a null `text`, and null when memory runs out (`old` then freed).
+ * A null or empty-marker `old` is never touched; any other `old` is freed
+ * once the copy is made, so `text` may point into `old` (the field's own
+ * text or its tail). Returns null for a null `text`, and null when memory
+ * runs out (`old` then freed as well).
  * User_Group_DB_Copy is the same operation.
  */
 KELVIX_API char *Address_Book_DB_Copy(char *old, const char *text);

@@ -68,7 +68,7 @@ TEST(RecordTest, CopyRule) {
   r.FN = Address_Book_DB_Copy(r.FN, "alice");
   ASSERT_NE(r.FN, nullptr);
   EXPECT_STREQ(r.FN, "alice");
-  // Heap old: resized in place or moved, the content replaced.
+  // Heap old: replaced by a fresh copy.
   r.FN = Address_Book_DB_Copy(r.FN, std::string(1000, 'x').c_str());
   EXPECT_EQ(std::strlen(r.FN), 1000u);
   r.FN = User_Group_DB_Copy(r.FN, "b");
@@ -89,6 +89,23 @@ TEST(RecordTest, CopyRule) {
   r.TEL = Address_Book_DB_Copy(nullptr, "");
   EXPECT_NE(r.TEL, marker);
   EXPECT_STREQ(r.TEL, "");
+  Free_Address_Book_Info(&r);
+}
+
+// A text taken from the field it replaces: the field itself, or its tail
+// (a caller trimming a prefix). The old block may only go once the text
+// has been copied out of it.
+TEST(RecordTest, CopyOfTheFieldsOwnText) {
+  Address_Book_Info r;
+  Init_Address_Book_Info(&r);
+  r.NOTE = Address_Book_DB_Copy(r.NOTE, "prefix: the note");
+  ASSERT_NE(r.NOTE, nullptr);
+  r.NOTE = Address_Book_DB_Copy(r.NOTE, r.NOTE);
+  ASSERT_NE(r.NOTE, nullptr);
+  EXPECT_STREQ(r.NOTE, "prefix: the note");
+  r.NOTE = User_Group_DB_Copy(r.NOTE, r.NOTE + 8);
+  ASSERT_NE(r.NOTE, nullptr);
+  EXPECT_STREQ(r.NOTE, "the note");
   Free_Address_Book_Info(&r);
 }
 
