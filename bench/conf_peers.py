@@ -28,7 +28,9 @@ def per_call(fn, minimum_runs, minimum_seconds):
 
 def configparser_read(path):
     parser = configparser.ConfigParser(strict=False, interpolation=None)
-    parser.read(path)
+    # read() skips a file it cannot open: an empty parse must not be timed.
+    if not parser.read(path):
+        sys.exit("configparser cannot read " + path)
 
 
 def main():

@@ -5,6 +5,7 @@
 //   build/bench/share_access_bench
 #include <kelvix/share_access.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -55,18 +56,28 @@ void build_sandbox() {
               passwd.size(), kGroups, kShares, smb.size());
 }
 
+// The pairs come from a fixed scatter of the user and share numbers, so
+// that the short forced run and the long kept run sample the same spread of
+// users and shares, not the first few of each.
 void lookups(benchmark::State &state, bool reuse) {
   nas::shares::set_access_reuse(reuse);
   std::vector<std::string> users, shares;
   for (int u = 0; u < kUsers; ++u) users.push_back("user" + std::to_string(u));
   for (int s = 0; s < kShares; ++s) shares.push_back("share" + std::to_string(s));
-  std::size_t i = 0;
-  long granted = 0;
+  // A sandbox that was not read answers 0 for everyone, as fast as ever:
+  // first a pair whose grant is known (user1 is in share1's write list).
+  if (Get_NAS_User_Security_For_Share("user1", "share1") != 2) return state.SkipWithError("the sandbox was not read");
+  std::uint64_t i = 0;
   for (auto _ : state) {
-    granted += Get_NAS_User_Security_For_Share(users[i % kUsers].c_str(), shares[(i / kUsers + i) % kShares].c_str());
-    ++i;
+    const std::uint64_t scatter = i++ * 0x9E3779B97F4A7C15ull;
+    const int level = Get_NAS_User_Security_For_Share(users[(scatter >> 20) % kUsers].c_str(),
+                                                      shares[(scatter >> 40) % kShares].c_str());
+    if (level < 0) {
+      state.SkipWithError("lookup failed");
+      break;
+    }
+    benchmark::DoNotOptimize(level);
   }
-  benchmark::DoNotOptimize(granted);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   nas::shares::set_access_reuse(true);
 }

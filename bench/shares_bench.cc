@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "frame/unique_fd.h"
 #include "shares/share_writer.h"
 #include "tests/support/smb_conf_gen.h"
 #include "tools/sandbox/sandbox.h"
@@ -77,6 +78,7 @@ void bm_fgets(benchmark::State &state, const Case *c) {
   static char line[204800];
   for (auto _ : state) {
     FILE *f = std::fopen(c->conf.c_str(), "re");
+    if (f == nullptr) return state.SkipWithError("fopen failed");
     long n = 0;
     while (std::fgets(line, sizeof line, f) != nullptr) ++n;
     std::fclose(f);
@@ -88,6 +90,7 @@ void bm_read(benchmark::State &state, const Case *c) {
   use_root(*c);
   for (auto _ : state) {
     SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+    if (chain == nullptr) return state.SkipWithError("SMB_Get_Share_Info failed");
     benchmark::DoNotOptimize(chain);
     SMB_Free_Share_Info(chain);
   }
@@ -97,20 +100,22 @@ void bm_copy(benchmark::State &state, const Case *c) {
   std::vector<char> buf(1 << 16);
   const std::string temp = c->copy + ".tmp";
   for (auto _ : state) {
-    const int in = ::open(c->conf.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;)
-      if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write");
-    ::fsync(out);
-    ::close(out);
-    ::close(in);
-    ::rename(temp.c_str(), c->copy.c_str());
+    nas::UniqueFd in(::open(c->conf.c_str(), O_RDONLY | O_CLOEXEC));
+    nas::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    bool ok = in && out;
+    for (ssize_t n; ok && (n = ::read(in.get(), buf.data(), buf.size())) > 0;)
+      ok = ::write(out.get(), buf.data(), static_cast<std::size_t>(n)) == n;
+    ok = ok && ::fsync(out.get()) == 0;
+    ok = out.close() == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), c->copy.c_str()) == 0;
+    if (!ok) return state.SkipWithError("copy failed");
   }
 }
 
 void bm_write(benchmark::State &state, const Case *c) {
   use_root(*c);
   SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+  if (chain == nullptr) return state.SkipWithError("SMB_Get_Share_Info failed");
   for (auto _ : state)
     if (smb_write_info(chain) != 0) state.SkipWithError("smb_write_info failed");
   SMB_Free_Share_Info(chain);
@@ -119,6 +124,7 @@ void bm_write(benchmark::State &state, const Case *c) {
 void bm_rewrite(benchmark::State &state, const Case *c) {
   use_root(*c);
   SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+  if (chain == nullptr) return state.SkipWithError("SMB_Get_Share_Info failed");
   for (auto _ : state)
     if (!nas::shares::replace_share_lists(chain).is_ok()) state.SkipWithError("rewrite failed");
   SMB_Free_Share_Info(chain);
@@ -139,7 +145,7 @@ void bm_configparser(benchmark::State &state, const Case *c) {
       "t = time.perf_counter()\n"
       "for _ in range(runs):\n"
       "    p = configparser.RawConfigParser(delimiters=('=',), strict=False, interpolation=None)\n"
-      "    p.read(sys.argv[1])\n"
+      "    if not p.read(sys.argv[1]): sys.exit('cannot read ' + sys.argv[1])\n"
       "open(sys.argv[2], 'w').write(str((time.perf_counter() - t) / runs))\n";
   for (auto _ : state) {
     if (spawn_wait({"python3", "-c", script, c->conf, out}, true) != 0) {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -26,28 +27,38 @@ std::string g_root;
 
 std::string db_path() { return g_root + "/etc/config/user_group.db"; }
 
+// Stops the run on a failed SQLite call: a table left empty or an index
+// left in place would time another case than the one printed.
+void check(int rc, int expected, const char *what) {
+  if (rc == expected) return;
+  std::fprintf(stderr, "make_database: %s failed (%d)\n", what, rc);
+  std::abort();
+}
+
 // A fresh database of `rows` users named user0, user1, ... written in one
 // transaction; without the name index when `index` is false.
 void make_database(int rows, bool index) {
   std::filesystem::remove(db_path());
   if (Init_User_Group_DB() != NAS_OK) std::abort();
   sqlite3 *db = nullptr;
-  sqlite3_open(db_path().c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  if (!index) sqlite3_exec(db, "DROP INDEX USER_INFO_FN", nullptr, nullptr, nullptr);
+  check(sqlite3_open(db_path().c_str(), &db), SQLITE_OK, "open");
+  check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK, "BEGIN");
+  if (!index) check(sqlite3_exec(db, "DROP INDEX USER_INFO_FN", nullptr, nullptr, nullptr), SQLITE_OK, "DROP INDEX");
   sqlite3_stmt *stmt = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO USER_INFO (uid, FN, N, EMAIL) VALUES (?1, ?2, ?3, ?4)", -1, &stmt, nullptr);
+  check(sqlite3_prepare_v2(db, "INSERT INTO USER_INFO (uid, FN, N, EMAIL) VALUES (?1, ?2, ?3, ?4)", -1, &stmt,
+                           nullptr),
+        SQLITE_OK, "prepare");
   for (int i = 0; i < rows; ++i) {
     const std::string name = "user" + std::to_string(i);
     sqlite3_bind_int64(stmt, 1, 10000 + i);
     sqlite3_bind_text(stmt, 2, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 3, ("Full Name " + name).c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 4, (name + "@example.com").c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(stmt);
+    check(sqlite3_step(stmt), SQLITE_DONE, "INSERT");
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK, "COMMIT");
   sqlite3_close(db);
 }
 

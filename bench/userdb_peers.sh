@@ -35,12 +35,15 @@ PY
 }
 for rows in 0 1000 10000; do make_db "$work/r$rows" "$rows"; done
 
+# The columns every add fills, on each side: all of them but the row id.
+columns="uid FN N NICKNAME PHOTO BDAY ADR TEL EMAIL MAILER IM TZ GEO TITLE ROLE LOGO AGENT ORG NOTE PRODID REV
+SORTSTRING SOUND UUID URL VERSION CLASS KEY passwd member expire notification"
+
 echo "== Python sqlite3, a connection per operation"
-python3 - "$work" > "$work/python.txt" <<'PY'
+python3 - "$work" "$columns" > "$work/python.txt" <<'PY'
 import random, sqlite3, sys, time
 work = sys.argv[1]
-cols = ("uid FN N NICKNAME PHOTO BDAY ADR TEL EMAIL MAILER IM TZ GEO TITLE ROLE LOGO AGENT ORG NOTE PRODID REV "
-        "SORTSTRING SOUND UUID URL VERSION CLASS KEY passwd member expire notification").split()
+cols = sys.argv[2].split()
 insert = "INSERT INTO USER_INFO (%s) VALUES (%s)" % (", ".join(cols), ", ".join("?" * len(cols)))
 path = work + "/r0/etc/config/user_group.db"
 start = time.perf_counter()
@@ -73,9 +76,11 @@ shell_us() { # shell_us DB SQLFILE: microseconds per statement of SQLFILE
 python3 - "$work" <<'PY'
 import random, sys
 work = sys.argv[1]
+cols = sys.argv[2].split()
 with open(work + "/add.sql", "w") as f:
     for i in range(1000):
-        f.write("INSERT INTO USER_INFO (uid, FN, N) VALUES (%d, 'shell%d', 'Full Name');\n" % (30000 + i, i))
+        values = ["%d" % (30000 + i), "'shell%d'" % i, "'Full Name'"] + ["''"] * (len(cols) - 3)
+        f.write("INSERT INTO USER_INFO (%s) VALUES (%s);\n" % (", ".join(cols), ", ".join(values)))
 for rows in (1000, 10000):
     rng = random.Random(42)
     with open("%s/lookup%d.sql" % (work, rows), "w") as f:

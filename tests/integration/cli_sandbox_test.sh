@@ -4,7 +4,11 @@
 
 "$cli" sandbox init "$root" > "$work/init.txt"
 grep -q "^sandbox: $root\$" "$work/init.txt" || fail "sandbox init did not name its root"
-[ -L "$root/etc/smb.conf" ] && expect_eq "smb.conf link" "config/smb.conf" "$(readlink "$root/etc/smb.conf")"
+if [ -L "$root/etc/smb.conf" ]; then
+  expect_eq "smb.conf link" "config/smb.conf" "$(readlink "$root/etc/smb.conf")"
+else
+  fail "etc/smb.conf is not a symbolic link"
+fi
 grep -q '^\[global\]' "$root/etc/config/smb.conf" || fail "smb.conf lacks [global]"
 
 # A second init on the same folder is refused with the result code's name.

@@ -25,6 +25,8 @@ if command -v testparm > /dev/null; then
   testparm -s "$root/etc/config/smb.conf" > "$work/testparm.out" 2> "$work/testparm.err" || fail "testparm: $(cat "$work/testparm.err")"
   grep -q '^\[docs\]$' "$work/testparm.out" || fail "testparm did not see [docs]"
   grep -q '^	comment = team documents$' "$work/testparm.out" || fail "testparm did not see the comment"
+else
+  echo "note: testparm is not installed; Samba's reading of the file is not checked"
 fi
 
 # Structural input is refused by name and leaves the file as it was.
