@@ -73,7 +73,7 @@ shell_us() { # shell_us DB SQLFILE: microseconds per statement of SQLFILE
   t1=$(date +%s%N)
   echo $(( (t1 - t0) / 1000 / 1000 ))
 }
-python3 - "$work" <<'PY'
+python3 - "$work" "$columns" <<'PY'
 import random, sys
 work = sys.argv[1]
 cols = sys.argv[2].split()
