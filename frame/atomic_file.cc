@@ -130,7 +130,7 @@ Status AtomicFile::write_through(std::string_view data) {
   return Status::ok();
 }
 
-Status AtomicFile::flush() {
+Status AtomicFile::write_out() {
   NAS_RETURN_IF_ERROR(write_through(pending_));
   pending_.clear();
   return Status::ok();
@@ -146,13 +146,13 @@ Status AtomicFile::write(std::string_view data) {
     return Status::ok();
   }
   // A large piece goes straight to the file rather than through a copy.
-  NAS_RETURN_IF_ERROR(flush());
+  NAS_RETURN_IF_ERROR(write_out());
   return write_through(data);
 }
 
 Status AtomicFile::prepare() {
   if (!fd_ && !failed_) return Status::ok();  // prepared already
-  Status st = flush();  // fails at once after a failed step, which abandons below
+  Status st = write_out();  // fails at once after a failed step, which abandons below
   if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (!st.is_ok()) {

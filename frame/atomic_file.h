@@ -38,6 +38,12 @@ class AtomicFile {
   // abandoned.
   Status write(std::string_view data);
 
+  // Hands what is still gathered to the temporary, without an fsync. A
+  // caller replacing several files writes each out before preparing any:
+  // the first fsync's journal commit then carries every temporary, and the
+  // later fsyncs have little left to wait for. NAS_ERR_FAIL as write().
+  Status write_out();
+
   // Makes the new content complete on disk: what is still gathered is
   // written, the temporary fsynced and closed, so that only the rename is
   // left to commit(). A caller replacing several files prepares each before
@@ -68,7 +74,6 @@ class AtomicFile {
   AtomicFile(std::string real_path, std::string temp_path, UniqueFd fd)
       : real_path_(std::move(real_path)), temp_path_(std::move(temp_path)), fd_(std::move(fd)) {}
   Status write_through(std::string_view data);
-  Status flush();
   void abandon();
 
   std::string real_path_;

@@ -84,15 +84,13 @@ Result<std::optional<std::string>> read_locked(const char *file) {
 // put back when a later step fails.
 class MigrateEntry {
  public:
-  // Sets the three keys to "0" in one rewrite (the file is created when
-  // missing). When the file lies in `synced_later`, a folder whose fsync
-  // follows right after, its own folder fsync is left to that one.
-  Status set(const std::string &share, const std::string &synced_later) {
+  // Writes the file's new text, with the three keys set to "0", into a
+  // temporary (the file is created when missing), under the file's lock,
+  // which stays held until commit(). Nothing is staged when the keys hold
+  // "0" already.
+  Status stage(const std::string &share) {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
-    const auto folder_sync = frame::dir_name(lock->real_path()) == synced_later
-                                 ? frame::AtomicFile::FolderSync::kByCaller
-                                 : frame::AtomicFile::FolderSync::kNow;
     auto before = read_locked(paths::kEncMigrateConf);
     if (!before) return before.status();
     std::string text = before->value_or("");
@@ -102,17 +100,42 @@ class MigrateEntry {
       text = conf::apply(text, *edit);
     }
     if (before->has_value() && text == **before) return Status::ok();
-    bool replaced = false;
-    const Status st = replace_locked(*lock, {text}, folder_sync, &replaced);
-    if (replaced) {  // undo() must put back also what a failed folder fsync left in place
-      share_ = share;
-      before_ = std::move(*before);
-    }
+    auto out = frame::AtomicFile::begin(lock->real_path());
+    if (!out) return failure_as(out.status(), NAS_ERR_FAIL);
+    NAS_RETURN_IF_ERROR(failure_as(out->write(text), NAS_ERR_FAIL));
+    NAS_RETURN_IF_ERROR(failure_as(out->write_out(), NAS_ERR_FAIL));
+    share_ = share;
+    before_ = std::move(*before);
+    lock_.emplace(std::move(*lock));
+    out_.emplace(std::move(*out));
+    return Status::ok();
+  }
+
+  // Puts the staged text in place and lets the lock go. When the file lies
+  // in `synced_later`, a folder whose fsync follows right after, its own
+  // folder fsync is left to that one. Nothing to undo when this fails short
+  // of the rename.
+  Status commit(const std::string &synced_later) {
+    if (!out_) return Status::ok();
+    const auto folder_sync = frame::dir_name(out_->real_path()) == synced_later
+                                 ? frame::AtomicFile::FolderSync::kByCaller
+                                 : frame::AtomicFile::FolderSync::kNow;
+    const Status st = failure_as(out_->commit(folder_sync), NAS_ERR_FAIL);
+    // undo() must put back also what a failed folder fsync left in place
+    if (!out_->replaced()) share_.clear();
+    out_.reset();
+    lock_.reset();
     return st;
   }
 
-  // Puts the section back as it was (nothing when set() changed nothing).
+  // Puts the section back as it was: a staged text is dropped, one in place
+  // rewritten (nothing when commit() changed nothing).
   void undo() {
+    if (out_) {
+      out_.reset();
+      lock_.reset();
+      share_.clear();
+    }
     if (share_.empty()) return;
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kEncMigrateConf), frame::LockMode::kExclusive);
     if (!lock) return;
@@ -139,8 +162,10 @@ class MigrateEntry {
   }
 
  private:
-  std::string share_;
+  std::string share_;  // set while a change is staged or in place
   std::optional<std::string> before_;
+  std::optional<frame::FileLock> lock_;
+  std::optional<frame::AtomicFile> out_;
 };
 
 }  // namespace
@@ -188,18 +213,20 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   bool folder_created = false;
   NAS_RETURN_IF_ERROR(ensure_share_folder(share->path, folder_created));
   MigrateEntry migrate;
-  // The new smb.conf is complete on disk before enc_migrate.conf is
-  // replaced, so a full disk or an I/O error on it leaves both files as
-  // they were; only its rename is left for after the entry. Both usually
-  // live in one folder, and the smb.conf commit's folder fsync makes both
-  // renames durable.
+  // Both new files are complete on disk before either is renamed, so a full
+  // disk or an I/O error leaves both as they were. Both are written before
+  // either is fsynced, so that one journal commit carries the two. Both
+  // usually live in one folder, and the smb.conf commit's folder fsync
+  // makes both renames durable.
   Status st = Status::ok();
   auto out = frame::AtomicFile::begin(lock->real_path());
   if (!out) st = out.status();
   if (st) st = out->write(*smb_conf);
   if (st) st = out->write(*section);
+  if (st) st = out->write_out();
+  if (st) st = migrate.stage(name);
   if (st) st = out->prepare();
-  if (st) st = migrate.set(name, frame::dir_name(lock->real_path()));
+  if (st) st = migrate.commit(frame::dir_name(lock->real_path()));
   if (st) st = out->commit();
   // Once smb.conf has been locked and read, any failure is one of writing
   // the files.

@@ -213,21 +213,25 @@ TEST_F(WriteFault, RefreshWhoseFolderFlushFailsHasBothCachesNew) {
   EXPECT_EQ(read(kDomainGroupCache), new_groups);
 }
 
-// The new smb.conf is complete on disk before enc_migrate.conf is touched:
-// a full disk or an I/O error on it leaves that file as it was (not even
+// Both new files are complete on disk before either is renamed: a full
+// disk or an I/O error on either leaves both as they were (not even
 // rewritten), no folder made and no service told.
-TEST_F(WriteFault, CreateThatCannotWriteSmbConfTouchesNothingElse) {
+TEST_F(WriteFault, CreateThatCannotWriteItsFilesTouchesNothing) {
   struct Row {
     const char *what;
     Call call;
     int err;
     const char *enc_migrate;  // null: no such file
+    const char *failing;      // the file whose temporary fails
   };
+  const char *const old_entry = "[old]\nenc_migrate_type = 1\n";
   const Row rows[] = {
-      {"write, no room, no entry file", Call::kWrite, ENOSPC, nullptr},
-      {"fsync, I/O error, no entry file", Call::kFsync, EIO, nullptr},
-      {"write, no room, entry file", Call::kWrite, ENOSPC, "[old]\nenc_migrate_type = 1\n"},
-      {"fsync, I/O error, entry file", Call::kFsync, EIO, "[old]\nenc_migrate_type = 1\n"},
+      {"smb.conf: write, no room, no entry file", Call::kWrite, ENOSPC, nullptr, kConf},
+      {"smb.conf: fsync, I/O error, no entry file", Call::kFsync, EIO, nullptr, kConf},
+      {"smb.conf: write, no room, entry file", Call::kWrite, ENOSPC, old_entry, kConf},
+      {"smb.conf: fsync, I/O error, entry file", Call::kFsync, EIO, old_entry, kConf},
+      {"entry file: write, no room", Call::kWrite, ENOSPC, old_entry, kEncMigrate},
+      {"entry file: fsync, I/O error", Call::kFsync, EIO, old_entry, kEncMigrate},
   };
   for (const Row &row : rows) {
     const std::string before = "[global]\nworkgroup = W\n";
@@ -246,7 +250,7 @@ TEST_F(WriteFault, CreateThatCannotWriteSmbConfTouchesNothingElse) {
     NAS_SHARE_CREATE_INFO info{};
     std::strcpy(info.name, "docs");
     std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
-    arm_temporaries(row.call, kConf, row.err);
+    arm_temporaries(row.call, row.failing, row.err);
     EXPECT_EQ(Create_NAS_Share(&info), NAS_ERR_FAIL) << row.what;
     EXPECT_TRUE(met()) << row.what;
     EXPECT_EQ(conf(), before) << row.what;
