@@ -1,6 +1,7 @@
 #include "shares/access_snapshot.h"
 
 #include <grp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +55,9 @@ std::vector<std::string> split_user_list(std::string_view value) {
   return out;
 }
 
-FileStamp FileStamp::of(const std::string &host_path) {
+FileStamp FileStamp::of(const std::string &host_path, const struct timespec &now) {
+  // Two ticks of the coarsest clock a file system stamps with.
+  constexpr long long kSettleNs = 20'000'000;
   FileStamp stamp;
   struct stat st {};
   if (::stat(host_path.c_str(), &st) != 0) return stamp;
@@ -63,6 +66,9 @@ FileStamp FileStamp::of(const std::string &host_path) {
   stamp.ino = st.st_ino;
   stamp.size = st.st_size;
   stamp.mtime = st.st_mtim;
+  const long long age = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000LL +
+                        (now.tv_nsec - st.st_mtim.tv_nsec);
+  stamp.settled = age >= kSettleNs;
   return stamp;
 }
 
@@ -240,9 +246,11 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   const std::string root = frame::appliance_root();
   const bool system = root.empty();
   const std::string smb_host = frame::host_path(paths::kSmbConfLink);
-  const FileStamp smb = FileStamp::of(smb_host);
-  const FileStamp passwd = FileStamp::of(frame::host_path(paths::kPasswd));
-  const FileStamp group = FileStamp::of(frame::host_path(paths::kGroup));
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const FileStamp smb = FileStamp::of(smb_host, now);
+  const FileStamp passwd = FileStamp::of(frame::host_path(paths::kPasswd), now);
+  const FileStamp group = FileStamp::of(frame::host_path(paths::kGroup), now);
 
   // The mutex guards only the copy in and the store out, never the reads
   // of the files: smb.conf's read waits for its lock, and a thread that
@@ -254,14 +262,17 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
     prev = g_cache;
   }
   const bool reuse = g_reuse.load(std::memory_order_relaxed) && prev.root == root && prev.snapshot;
-  if (reuse && prev.smb == smb && prev.passwd == passwd && prev.group == group) return prev.snapshot;
+  const bool same_lists = reuse && prev.smb.settled && prev.smb == smb;
+  const bool same_accounts = reuse && prev.passwd.settled && prev.group.settled && prev.passwd == passwd &&
+                             prev.group == group;
+  if (same_lists && same_accounts) return prev.snapshot;
 
   Cached next;
   next.root = root;
   next.smb = smb;
   next.passwd = passwd;
   next.group = group;
-  if (reuse && prev.smb == smb) {
+  if (same_lists) {
     next.lists = prev.lists;
   } else {
     auto text = conf::read_text_if_present(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
@@ -269,7 +280,7 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
     // No smb.conf: no share has a list.
     next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text->value_or(std::string())));
   }
-  if (reuse && prev.passwd == passwd && prev.group == group) {
+  if (same_accounts) {
     next.tables = prev.tables;
   } else if (auto tables = AccountTables::load(frame::host_path(paths::kPasswd), frame::host_path(paths::kGroup))) {
     next.tables = std::move(*tables);

@@ -331,6 +331,42 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 0);
 }
 
+// File systems stamp a change with a coarse clock: a second rewrite of the
+// same size in the same tick, in place or through a temporary that takes
+// the inode number of a file renamed away, leaves device, inode, size and
+// modification time as they were. What was read from a file whose last
+// change is that recent is not kept. (A modification time ahead of the
+// clock stands for "this tick" whatever the machine's speed.)
+TEST_F(ShareAccess, RewriteInTheTickOfTheLastChangeIsSeen) {
+  struct Row {
+    const char *what, *file, *from, *to, *user, *share;
+    int before, after;
+  };
+  const Row rows[] = {
+      {"smb.conf", kSmbConf, "write list = \"alice\"", "write list = \"carol\"", "alice", "media", 2, 1},
+      {"group file", "/etc/group", "staff:x:101:bob", "staff:x:101:dan", "bob", "docs", 1, 0},
+  };
+  for (const Row &row : rows) {
+    struct timespec now {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec + 5, now.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(row.file).c_str(), times, 0), 0) << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.before) << row.what;
+    std::string text = read(row.file);
+    const auto at = text.find(row.from);
+    ASSERT_NE(at, std::string::npos) << row.what;
+    text.replace(at, std::strlen(row.from), row.to);
+    {
+      FILE *f = std::fopen(host(row.file).c_str(), "r+");
+      ASSERT_NE(f, nullptr) << row.what;
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(row.file).c_str(), times, 0), 0) << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.after) << row.what;
+  }
+}
+
 // The system root's lookup resolves list entries from the account files it
 // parsed once and asks the account service only for names they lack. The
 // parsed files here give alice and staff other IDs than the sandbox's, so
