@@ -60,14 +60,15 @@ OutputFile open_output(const char *logical) {
 
 // Removes an output file this call created, as long as it is still that
 // file and still empty; a file that was there before is never touched.
+// Closes it either way.
 void remove_if_created_empty(OutputFile &file, const char *logical) {
-  if (!file.fd || !file.created) return;
+  const UniqueFd fd = std::move(file.fd);
+  if (!fd || !file.created) return;
   const std::string host = host_path(logical);
   struct stat opened, named;
-  if (::fstat(file.fd.get(), &opened) == 0 && opened.st_size == 0 && ::lstat(host.c_str(), &named) == 0 &&
+  if (::fstat(fd.get(), &opened) == 0 && opened.st_size == 0 && ::lstat(host.c_str(), &named) == 0 &&
       named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
     ::unlink(host.c_str());
-  file.fd.reset();
 }
 
 // Writes `input` to the child's standard input and closes it. A child
@@ -160,15 +161,11 @@ int run_program(const RunRequest &rq) {
       }
     }
   }
-  // Without its files the child still runs to its end, its output lost.
-  if (!opened) {
-    out_file.fd.reset();
-    err_file.fd.reset();
-    shared = false;
-  }
+  // Without its files (closed above) the child still runs to its end, its
+  // output lost.
   const auto forget_created = [&] {
     remove_if_created_empty(out_file, rq.stdout_file);
-    if (!shared) remove_if_created_empty(err_file, rq.stderr_file);
+    remove_if_created_empty(err_file, rq.stderr_file);
   };
 
   UniqueFd null_device;

@@ -101,12 +101,32 @@ TEST_F(Runner, OutputFileThatCannotBeOpened) {
   EXPECT_EQ(sh("echo lost", "/tmp/out", "/no/such/dir/err", "/tmp/trace2"), 0);
   EXPECT_FALSE(exists("/tmp/out"));
   EXPECT_NE(read("/tmp/trace2").find("open /no/such/dir/err failed\n"), std::string::npos);
+  // One name for both streams that cannot be opened: said once, and the
+  // streams are not said to share it.
+  EXPECT_EQ(sh("echo lost", "/no/such/dir/o", "/no/such/dir/o", "/tmp/trace3"), 0);
+  EXPECT_EQ(read("/tmp/trace3"),
+            "cmd=/bin/sh\nstdout_file=/no/such/dir/o\nstderr_file=/no/such/dir/o\nopen /no/such/dir/o failed\n");
   // ... but only one this call created: a file that was there stays as it was.
   for (auto [row, before] : {std::pair{"with text", "earlier run\n"}, std::pair{"empty", ""}}) {
     write("/tmp/log", before);
     EXPECT_EQ(sh("echo lost", "/tmp/log", "/no/such/dir/err"), 0) << row;
     ASSERT_TRUE(exists("/tmp/log")) << row;
     EXPECT_EQ(read("/tmp/log"), before) << row;
+  }
+}
+
+// The files are made before the program starts: one that cannot be
+// executed leaves them as a program that exits at once would, empty, with
+// the documented mode.
+TEST_F(Runner, OutputFilesOfAProgramThatCannotBeExecuted) {
+  const mode_t old_mask = ::umask(022);
+  EXPECT_EQ(vrex_exec("/tmp/o", "/tmp/e", nullptr, "/usr/bin/no-such-tool", nullptr), 256);
+  ::umask(old_mask);
+  for (const char *file : {"/tmp/o", "/tmp/e"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(host(file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_size, 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0754u) << file;
   }
 }
 

@@ -9,7 +9,7 @@
 # namespace, and all in it, goes when the test ends.
 . "$(dirname "$0")/lib.sh"
 
-for tool in smbd smbclient smbpasswd testparm useradd usermod unshare timeout; do
+for tool in smbd smbclient smbpasswd testparm useradd usermod unshare timeout python3; do
   if ! command -v "$tool" > /dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
 done
 if [ "$(id -u)" -ne 0 ]; then echo "SKIP: needs root (users are created with useradd for smbd)"; exit 77; fi
@@ -73,14 +73,9 @@ expect_eq "folder made" "777" "$(stat -c %a "$root/srv/it/docs")"
 # The test server: its own folders and ports, then the library's file.
 s=$work/samba
 mkdir -p "$s/private" "$s/lock" "$s/state" "$s/cache" "$s/pid" "$s/ncalrpc"
-# A port the kernel hands out as free, and that nothing answers on yet: a
-# server already there would otherwise pass the readiness probe below.
-port=
-for _ in 1 2 3 4 5; do
-  p=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  if ! (exec 3<> "/dev/tcp/127.0.0.1/$p") 2> /dev/null; then port=$p; break; fi
-done
-[ -n "$port" ] || { fail "no free port on 127.0.0.1"; finish; }
+# A port the kernel hands out as free (a fixed one could be another
+# server's, which would then answer the readiness probe below).
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 conf=$s/smb-test.conf
 cat > "$conf" << EOF
 [global]
