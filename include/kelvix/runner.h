@@ -28,10 +28,12 @@ KELVIX_BEGIN_DECLS
 /*
  * Runs `path` with the null-terminated vector `argv` (argv[0] first).
  * stdout_file / stderr_file: the files the child's standard output / error
- * are appended to, which the child is given directly; null sends the
- * stream to /dev/null. Either way no pipe leads back to the caller, so a
- * process the program leaves running does not hold the call. Equal strings
- * share one descriptor.
+ * are appended to, which the child is given directly, as by a shell's ">>"
+ * (so a child that reopens /dev/stdout with truncation truncates the file,
+ * as it would under that shell); null sends the stream to /dev/null.
+ * Either way no pipe leads back to the caller, so a process the program
+ * leaves running does not hold the call. Equal strings share one
+ * descriptor.
  * trace_file: optional trace of the run ("cmd=...", "stdout_file=...", ...).
  * Returns the wait status, or -1 (also for a null path or argv).
  */
