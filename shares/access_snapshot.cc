@@ -77,13 +77,35 @@ bool FileStamp::operator==(const FileStamp &o) const {
          mtime.tv_nsec == o.mtime.tv_nsec;
 }
 
+std::string samba_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
+    out.push_back(frame::ascii_lower(c));
+  }
+  return out;
+}
+
 ShareListTable ShareListTable::parse(std::string_view smb_conf) {
   ShareListTable table;
+  std::array<std::string, 3> keys;
+  for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite})
+    keys[static_cast<std::size_t>(kind)] = samba_name(list_kind_key(kind));
+  // What [global] has set so far: a share takes it when it is first seen,
+  // and a later [global] does not reach back to shares made before it.
+  Lists globals;
   conf::visit(smb_conf, [&](const conf::Entry &e) {
+    const std::string section = samba_name(e.section);
+    const bool global = section == "global";
+    auto [it, first] = table.lists_.try_emplace(section);
+    if (first && !global) it->second.defaults = globals;
     if (e.is_header) return;
-    for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
-      if (conf::names_equal(e.key, list_kind_key(kind), conf::Case::kInsensitive)) {
-        table.lists_[frame::ascii_lower(e.section)][static_cast<std::size_t>(kind)] = std::string(e.value);
+    const std::string key = samba_name(e.key);
+    for (std::size_t kind = 0; kind < keys.size(); ++kind) {
+      if (key == keys[kind]) {
+        it->second.set[kind] = std::string(e.value);
+        if (global) globals[kind] = it->second.set[kind];
         return;
       }
     }
@@ -92,9 +114,10 @@ ShareListTable ShareListTable::parse(std::string_view smb_conf) {
 }
 
 std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
-  const auto it = lists_.find(frame::ascii_lower(share));
+  const auto it = lists_.find(samba_name(share));
   if (it == lists_.end()) return std::nullopt;
-  const auto &v = it->second[static_cast<std::size_t>(kind)];
+  const std::size_t k = static_cast<std::size_t>(kind);
+  const std::optional<std::string> &v = it->second.set[k] ? it->second.set[k] : it->second.defaults[k];
   if (!v) return std::nullopt;
   return std::string_view(*v);
 }
@@ -197,10 +220,16 @@ std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
   return static_cast<gid_t>(*gid);
 }
 
+std::optional<std::string_view> list_entry_group(std::string_view entry) {
+  for (std::string_view mark : {"+&", "&+", "@", "+"})
+    if (entry.starts_with(mark)) return entry.substr(mark.size());
+  return std::nullopt;
+}
+
 IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   std::string key;
   if (memoize_) {
-    key = frame::ascii_lower(share);
+    key = samba_name(share);
     key += '\n';
     key += static_cast<char>('0' + static_cast<int>(kind));
     std::lock_guard<std::mutex> hold(memo_mutex_);
@@ -210,11 +239,14 @@ IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   IdList ids;
   if (const auto value = lists_->value(share, kind)) {
     for (const std::string &entry : split_user_list(*value)) {
-      if (!entry.empty() && entry.front() == '@') {
-        const std::string_view group = std::string_view(entry).substr(1);
+      if (entry.empty()) continue;
+      if (const auto group = list_entry_group(entry)) {
         // The appliance's group of all users stands for every user.
-        if (conf::names_equal(group, "everyone", conf::Case::kInsensitive)) ids.uids.push_back(static_cast<uid_t>(-1));
-        if (const auto gid = accounts_->entry_gid(group)) ids.gids.push_back(*gid);
+        if (entry.front() == '@' && conf::names_equal(*group, "everyone", conf::Case::kInsensitive))
+          ids.uids.push_back(static_cast<uid_t>(-1));
+        if (const auto gid = accounts_->entry_gid(*group)) ids.gids.push_back(*gid);
+      } else if (entry.front() == '&') {
+        // A netgroup only: no account of this box is in one.
       } else if (const auto uid = accounts_->entry_uid(entry)) {
         ids.uids.push_back(*uid);
       }

@@ -53,16 +53,32 @@ struct FileStamp {
   bool operator==(const FileStamp &other) const;
 };
 
-// The list values of each section (names folded to lower case; a field
-// named more than once has its last value, as the configuration-file
-// service reads it).
+// A section or parameter name as Samba compares it: case and blanks
+// ignored ("Write  List" and "writelist" are "write list").
+std::string samba_name(std::string_view name);
+
+// The group a list entry names, as Samba reads the marks: "@group" (a
+// netgroup, else the group), "+group", "+&group" and "&+group"; none for a
+// user or a bare netgroup ("&group").
+std::optional<std::string_view> list_entry_group(std::string_view entry);
+
+// The list values of each section, section and key names compared as
+// Samba compares them; a field named more than once has its last value, as
+// the configuration-file service reads it. A section that sets no value
+// for a list takes what [global] had set before the section first appeared,
+// as Samba applies it.
 class ShareListTable {
  public:
   static ShareListTable parse(std::string_view smb_conf);
   std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
 
  private:
-  std::unordered_map<std::string, std::array<std::optional<std::string>, 3>> lists_;
+  using Lists = std::array<std::optional<std::string>, 3>;
+  struct Section {
+    Lists set;       // what the section itself sets
+    Lists defaults;  // what [global] had set when the section was first seen
+  };
+  std::unordered_map<std::string, Section> lists_;
 };
 
 struct UserIds {

@@ -100,9 +100,14 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * database) to `share`: 0 when the user is unknown or covered by "invalid
  * users", else 2 when covered by "write list", 1 by "read list", 0 when
  * neither. A user is covered by a list that names the user (names compared
- * without case) or one of the user's groups ("@group", the primary group
- * included). The _Ex form also lets the every-user entry ("@everyone")
- * cover any user; _Ex2 takes that choice as `every_user` (non-zero: yes).
+ * without case) or one of the user's groups ("@group", "+group", "+&group"
+ * or "&+group"; the primary group included; a bare netgroup "&group"
+ * covers nobody). The lists are read as Samba reads smb.conf: section and
+ * key names compared without regard to case or blanks ("Write List",
+ * "writelist"), and a list the share does not set taken from what [global]
+ * set before the share's section. The _Ex form also lets the every-user
+ * entry ("@everyone") cover any user; _Ex2 takes that choice as
+ * `every_user` (non-zero: yes).
  */
 KELVIX_API int Get_NAS_User_Security_For_Share(const char *user, const char *share);
 KELVIX_API int Get_NAS_User_Security_For_Share_Ex(const char *user, const char *share);

@@ -331,6 +331,40 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "media"), 0);
 }
 
+// Hand-edited files, each checked with testparm and a real smbd: the level
+// is what Samba enforces. Samba compares parameter and section names
+// without regard to case or blanks, takes "+group" for a group, applies
+// what [global] set before a share to that share, and a later [global] to
+// none made before it.
+TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
+  struct Row {
+    const char *what, *body, *user, *share;
+    int level;
+  };
+  const Row rows[] = {
+      {"blanks in the key", "[docs]\ncomment = d\nwrite list = alice\ninvalid  users = alice\n", "alice", "docs", 0},
+      {"no blank in the key", "[docs]\ncomment = d\nread list = alice\ninvalidusers = alice\n", "alice", "docs", 0},
+      {"case and blanks", "[docs]\ncomment = d\nWrite  List = bob\n", "bob", "docs", 2},
+      {"+group denies", "[docs]\ncomment = d\nwrite list = bob\ninvalid users = +staff\n", "bob", "docs", 0},
+      {"+&group", "[docs]\ncomment = d\nread list = +&staff\n", "bob", "docs", 1},
+      {"&+group", "[docs]\ncomment = d\nread list = &+staff\n", "bob", "docs", 1},
+      {"&netgroup alone", "[docs]\ncomment = d\nwrite list = &staff\n", "bob", "docs", 0},
+      {"[global] before the share", "[global]\ninvalid users = bob\n[docs]\ncomment = d\nwrite list = bob\n", "bob",
+       "docs", 0},
+      {"the share's own list wins", "[global]\nwrite list = carol\n[docs]\ncomment = d\nwrite list = bob\n",
+       "carol", "docs", 0},
+      {"[global] after the share",
+       "[docs]\ncomment = d\nread list = bob\n[global]\nwrite list = bob\n", "bob", "docs", 1},
+      {"blanks in the section name",
+       "[my docs]\ncomment = a\nwrite list = carol\n[my  docs]\ncomment = b\ninvalid users = carol\n", "carol",
+       "my docs", 0},
+  };
+  for (const Row &row : rows) {
+    write(kSmbConf, std::string("[global]\nworkgroup = WORKGROUP\n") + row.body);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.level) << row.what;
+  }
+}
+
 // File systems stamp a change with a coarse clock: a second rewrite of the
 // same size in the same tick, in place or through a temporary that takes
 // the inode number of a file renamed away, leaves device, inode, size and
