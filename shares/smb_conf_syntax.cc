@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "frame/line_continuation.h"
 #include "shares/word_scan.h"
@@ -96,6 +97,21 @@ constexpr ListKey kListKeys[kListCount] = {
     {Field::kAdminOnly, "admin only", &SMB_SHARE_RECORD::admin_only},
 };
 
+namespace {
+
+// The first letters, in either case, of the list keys.
+constexpr std::array<bool, 256> make_list_starts() {
+  std::array<bool, 256> starts{};
+  for (const ListKey &k : kListKeys) {
+    starts[static_cast<unsigned char>(k.key[0])] = true;
+    starts[static_cast<unsigned char>(k.key[0] - 'a' + 'A')] = true;
+  }
+  return starts;
+}
+constexpr std::array<bool, 256> kListStarts = make_list_starts();
+
+}  // namespace
+
 const ListKey *list_key(Field field) {
   for (const ListKey &k : kListKeys)
     if (k.field == field) return &k;
@@ -119,6 +135,40 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
   frame::append_joined(text.substr(first, end - first), joined);
   return {joined, end < text.size() ? end + 1 : end, first < end && text[first] == '['};
 }
+
+namespace {
+
+// The list a key line sets when its name is a list key spelt otherwise,
+// as Samba compares parameter names (case and blanks ignored): "Write
+// List", "writelist", "invalid  users". Without it, a grant would leave
+// such a line in place, and Samba would go on reading it.
+std::optional<Field> list_key_spelt_otherwise(std::string_view t) {
+  constexpr std::size_t kLongest = 12;  // "invalidusers"
+  char name[kLongest];
+  std::size_t n = 0;
+  for (char c : t) {
+    if (c == '=') {
+      const std::string_view folded(name, n);
+      for (const ListKey &k : kListKeys) {
+        std::size_t m = 0;
+        bool same = true;
+        for (char kc : k.key) {
+          if (kc == ' ') continue;
+          same = same && m < n && folded[m] == kc;
+          ++m;
+        }
+        if (same && m == n) return k.field;
+      }
+      return std::nullopt;
+    }
+    if (is_blank(c)) continue;
+    if (n == kLongest) return std::nullopt;
+    name[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Line classify_line(std::string_view raw, bool may_be_header) {
   const std::string_view t = trim_blanks(raw);
@@ -151,6 +201,12 @@ Line classify_line(std::string_view raw, bool may_be_header) {
       return line;
     }
   }
+  if (kListStarts[static_cast<unsigned char>(t[0])]) {
+    if (const auto field = list_key_spelt_otherwise(t)) {
+      line.kind = Line::kKey;
+      line.field = *field;
+    }
+  }
   return line;
 }
 
@@ -160,12 +216,9 @@ namespace {
 // "[", and the first byte of the comment key and of every key prefix that
 // sets a list.
 constexpr std::array<bool, 256> make_writer_starts() {
-  std::array<bool, 256> starts{};
+  std::array<bool, 256> starts = kListStarts;
   starts[static_cast<unsigned char>('[')] = true;
   starts[static_cast<unsigned char>(kCommentKey[0])] = true;
-  for (const KeyPrefix &k : kKeyPrefixesInOrder)
-    for (const ListKey &list : kListKeys)
-      if (k.field == list.field) starts[static_cast<unsigned char>(k.prefix[0])] = true;
   return starts;
 }
 constexpr std::array<bool, 256> kWriterStarts = make_writer_starts();

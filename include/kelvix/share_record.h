@@ -19,6 +19,10 @@
  *   backslash is joined with the next, as Samba joins it, before it is
  *   read; the writer replaces such a list line with all its continuation
  *   lines.
+ * - A key line is taken by the first key that begins it, in the order of
+ *   the record's fields. A line that none begins but whose name before "="
+ *   is one of the six list keys spelt with other case or blanks ("Write
+ *   List", "writelist"), which Samba takes for the same key, sets that list.
  * - The writer replaces each of the six list lines ("invalid users",
  *   "read list", "write list", "valid users", "admin users", "admin only")
  *   that follow the "comment" line of a listed section with

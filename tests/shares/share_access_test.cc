@@ -87,6 +87,36 @@ TEST_F(ShareAccess, GrantReplacesTheFourLists) {
   EXPECT_NE(read("/var/log/kelvix_nas/services.log").find("FTP_Create_Conf"), std::string::npos);
 }
 
+// A list key spelt otherwise ("Write List", "writelist") is the same key
+// to Samba: a grant replaces it, or Samba would go on reading the old list
+// after it (the last line of a key wins).
+TEST_F(ShareAccess, GrantReplacesListKeysSpeltOtherwise) {
+  struct Row {
+    const char *what, *line;
+  };
+  const Row rows[] = {
+      {"no blank", "writelist = \"alice\""},
+      {"capitals", "Write List = \"alice\""},
+      {"two blanks", "write  list = \"alice\""},
+      {"blanks around the name", "  WRITE LIST=\"alice\""},
+  };
+  for (const Row &row : rows) {
+    std::string text = kShares;
+    text.insert(text.find("public = yes\n"), std::string(row.line) + "\n");
+    write(kSmbConf, text);
+    ASSERT_EQ(grant("docs", {"bob(w)"}), NAS_OK) << row.what;
+    const std::string now = read(kSmbConf);
+    EXPECT_EQ(now.find(row.line), std::string::npos) << row.what << "\n" << now;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "docs"), 0) << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 2) << row.what;
+    // The records read the line as the write list it is.
+    SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+    ASSERT_NE(chain, nullptr) << row.what;
+    EXPECT_STREQ(chain->write_list ? chain->write_list->name : "", "bob") << row.what;
+    SMB_Free_Share_Info(chain);
+  }
+}
+
 TEST_F(ShareAccess, LettersMoveNamesBetweenLists) {
   struct Row {
     const char *what;
