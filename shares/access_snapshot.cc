@@ -102,6 +102,16 @@ ShareListTable ShareListTable::parse(std::string_view smb_conf) {
     if (first && !global) it->second.defaults = globals;
     if (e.is_header) return;
     const std::string key = samba_name(e.key);
+    if (key == "copy") {
+      // "copy = base" fills in what the section has not set yet from a
+      // share defined before it; later lines still override.
+      const auto source = table.lists_.find(samba_name(e.value));
+      if (source == table.lists_.end() || source == it) return;
+      for (std::size_t kind = 0; kind < keys.size(); ++kind)
+        if (!it->second.set[kind])
+          it->second.set[kind] = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
+      return;
+    }
     for (std::size_t kind = 0; kind < keys.size(); ++kind) {
       if (key == keys[kind]) {
         it->second.set[kind] = std::string(e.value);

@@ -66,7 +66,8 @@ std::optional<std::string_view> list_entry_group(std::string_view entry);
 // Samba compares them; a field named more than once has its last value, as
 // the configuration-file service reads it. A section that sets no value
 // for a list takes what [global] had set before the section first appeared,
-// as Samba applies it.
+// as Samba applies it, and "copy = share" fills in what the section has not
+// set yet from a share defined before it.
 class ShareListTable {
  public:
   static ShareListTable parse(std::string_view smb_conf);

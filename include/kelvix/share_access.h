@@ -104,8 +104,10 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * or "&+group"; the primary group included; a bare netgroup "&group"
  * covers nobody). The lists are read as Samba reads smb.conf: section and
  * key names compared without regard to case or blanks ("Write List",
- * "writelist"), and a list the share does not set taken from what [global]
- * set before the share's section. The _Ex form also lets the every-user
+ * "writelist"), a list the share does not set taken from what [global]
+ * set before the share's section, and "copy = share" filling in what the
+ * section has not set yet from a share defined before it. "include" lines
+ * are not followed. The _Ex form also lets the every-user
  * entry ("@everyone") cover any user; _Ex2 takes that choice as
  * `every_user` (non-zero: yes).
  */

@@ -365,7 +365,7 @@ TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
 // is what Samba enforces. Samba compares parameter and section names
 // without regard to case or blanks, takes "+group" for a group, applies
 // what [global] set before a share to that share, and a later [global] to
-// none made before it.
+// none made before it; "copy" fills in what a share has not set yet.
 TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
   struct Row {
     const char *what, *body, *user, *share;
@@ -385,6 +385,12 @@ TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
        "carol", "docs", 0},
       {"[global] after the share",
        "[docs]\ncomment = d\nread list = bob\n[global]\nwrite list = bob\n", "bob", "docs", 1},
+      {"copy of an earlier share", "[base]\ncomment = b\ninvalid users = bob\n[docs]\ncomment = d\ncopy = base\n"
+       "write list = bob\n", "bob", "docs", 0},
+      {"copy keeps what the share set", "[base]\ncomment = b\nwrite list = bob\n[docs]\ncomment = d\n"
+       "write list = carol\ncopy = base\n", "carol", "docs", 2},
+      {"copy keeps what the share set, the other user", "[base]\ncomment = b\nwrite list = bob\n[docs]\n"
+       "comment = d\nwrite list = carol\ncopy = base\n", "bob", "docs", 0},
       {"blanks in the section name",
        "[my docs]\ncomment = a\nwrite list = carol\n[my  docs]\ncomment = b\ninvalid users = carol\n", "carol",
        "my docs", 0},
