@@ -16,6 +16,7 @@
 #include "frame/line_reader.h"
 #include "frame/paths.h"
 #include "frame/text_compare.h"
+#include "frame/whole_file.h"
 #include "shares/smb_conf_syntax.h"
 
 namespace nas::shares {
@@ -87,39 +88,71 @@ std::string samba_name(std::string_view name) {
   return out;
 }
 
-ShareListTable ShareListTable::parse(std::string_view smb_conf) {
-  ShareListTable table;
-  std::array<std::string, 3> keys;
-  for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite})
-    keys[static_cast<std::size_t>(kind)] = samba_name(list_kind_key(kind));
-  // What [global] has set so far: a share takes it when it is first seen,
-  // and a later [global] does not reach back to shares made before it.
-  Lists globals;
-  conf::visit(smb_conf, [&](const conf::Entry &e) {
-    const std::string section = samba_name(e.section);
-    const bool global = section == "global";
-    auto [it, first] = table.lists_.try_emplace(section);
-    if (first && !global) it->second.defaults = globals;
-    if (e.is_header) return;
+class ShareListTable::Parser {
+ public:
+  Parser(ShareListTable &table, const IncludeReader &include) : table_(table), include_(include) {
+    for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite})
+      keys_[static_cast<std::size_t>(kind)] = samba_name(list_kind_key(kind));
+  }
+
+  // Reads `text`, whose lines before its first header belong to `context`;
+  // returns the section it ends in.
+  std::string run(std::string_view text, std::string context, int depth) {
+    std::string current = std::move(context);
+    conf::visit(text, [&](const conf::Entry &e) {
+      if (e.is_header) current = samba_name(e.section);
+      Section &section = enter(current);
+      if (!e.is_header) take(e, current, section, depth);
+    });
+    return current;
+  }
+
+ private:
+  static constexpr int kIncludeDepth = 8;
+
+  // The section, made on first sight with what [global] has set so far: a
+  // later [global] does not reach back to shares made before it.
+  Section &enter(const std::string &name) {
+    auto [it, first] = table_.lists_.try_emplace(name);
+    if (first && name != "global") it->second.defaults = globals_;
+    return it->second;
+  }
+
+  void take(const conf::Entry &e, std::string &current, Section &section, int depth) {
     const std::string key = samba_name(e.key);
+    if (key == "include") {
+      if (depth >= kIncludeDepth || !include_ || e.value.find('%') != std::string_view::npos) return;
+      if (auto text = include_(std::string(e.value))) current = run(*text, current, depth + 1);
+      return;
+    }
     if (key == "copy") {
       // "copy = base" fills in what the section has not set yet from a
       // share defined before it; later lines still override.
-      const auto source = table.lists_.find(samba_name(e.value));
-      if (source == table.lists_.end() || source == it) return;
-      for (std::size_t kind = 0; kind < keys.size(); ++kind)
-        if (!it->second.set[kind])
-          it->second.set[kind] = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
+      const auto source = table_.lists_.find(samba_name(e.value));
+      if (source == table_.lists_.end() || &source->second == &section) return;
+      for (std::size_t kind = 0; kind < keys_.size(); ++kind)
+        if (!section.set[kind])
+          section.set[kind] = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
       return;
     }
-    for (std::size_t kind = 0; kind < keys.size(); ++kind) {
-      if (key == keys[kind]) {
-        it->second.set[kind] = std::string(e.value);
-        if (global) globals[kind] = it->second.set[kind];
+    for (std::size_t kind = 0; kind < keys_.size(); ++kind) {
+      if (key == keys_[kind]) {
+        section.set[kind] = std::string(e.value);
+        if (current == "global") globals_[kind] = section.set[kind];
         return;
       }
     }
-  });
+  }
+
+  ShareListTable &table_;
+  const IncludeReader &include_;
+  std::array<std::string, 3> keys_;
+  Lists globals_;
+};
+
+ShareListTable ShareListTable::parse(std::string_view smb_conf, const IncludeReader &include) {
+  ShareListTable table;
+  Parser(table, include).run(smb_conf, "", 0);
   return table;
 }
 
@@ -274,6 +307,7 @@ namespace {
 struct Cached {
   std::string root;
   FileStamp smb, passwd, group;
+  std::vector<std::pair<std::string, FileStamp>> included;  // host paths smb.conf's lists came from too
   std::shared_ptr<const ShareListTable> lists;
   std::shared_ptr<const AccountTables> tables;  // the root's account files
   std::shared_ptr<const AccessSnapshot> snapshot;
@@ -304,7 +338,10 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
     prev = g_cache;
   }
   const bool reuse = g_reuse.load(std::memory_order_relaxed) && prev.root == root && prev.snapshot;
-  const bool same_lists = reuse && prev.smb.settled && prev.smb == smb;
+  const bool same_lists = reuse && prev.smb.settled && prev.smb == smb &&
+                          std::all_of(prev.included.begin(), prev.included.end(), [&](const auto &file) {
+                            return file.second.settled && FileStamp::of(file.first, now) == file.second;
+                          });
   const bool same_accounts = reuse && prev.passwd.settled && prev.group.settled && prev.passwd == passwd &&
                              prev.group == group;
   if (same_lists && same_accounts) return prev.snapshot;
@@ -316,11 +353,21 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   next.group = group;
   if (same_lists) {
     next.lists = prev.lists;
+    next.included = prev.included;
   } else {
     auto text = conf::read_text_if_present(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
     if (!text) return text.status();
+    // Each included file is stamped before it is read, as smb.conf is.
+    const auto read_included = [&](const std::string &logical) -> std::optional<std::string> {
+      const std::string host = frame::host_path(logical);
+      next.included.emplace_back(host, FileStamp::of(host, now));
+      auto included = frame::read_whole_file(host);
+      if (!included || !*included) return std::nullopt;
+      return std::move(**included);
+    };
     // No smb.conf: no share has a list.
-    next.lists = std::make_shared<const ShareListTable>(ShareListTable::parse(text->value_or(std::string())));
+    next.lists = std::make_shared<const ShareListTable>(
+        ShareListTable::parse(text->value_or(std::string()), read_included));
   }
   if (same_accounts) {
     next.tables = prev.tables;

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,10 +68,16 @@ std::optional<std::string_view> list_entry_group(std::string_view entry);
 // the configuration-file service reads it. A section that sets no value
 // for a list takes what [global] had set before the section first appeared,
 // as Samba applies it, and "copy = share" fills in what the section has not
-// set yet from a share defined before it.
+// set yet from a share defined before it. "include = FILE" reads FILE in
+// place of the line, as Samba does (its first lines belong to the section
+// of the include line, and the lines after the include line to the section
+// FILE ends in), up to 8 files deep; a name with "%" (per client) or a file
+// that cannot be read is left out.
 class ShareListTable {
  public:
-  static ShareListTable parse(std::string_view smb_conf);
+  // The text of an included file (a logical path), or nothing.
+  using IncludeReader = std::function<std::optional<std::string>(const std::string &logical)>;
+  static ShareListTable parse(std::string_view smb_conf, const IncludeReader &include = {});
   std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
 
  private:
@@ -79,6 +86,7 @@ class ShareListTable {
     Lists set;       // what the section itself sets
     Lists defaults;  // what [global] had set when the section was first seen
   };
+  class Parser;
   std::unordered_map<std::string, Section> lists_;
 };
 

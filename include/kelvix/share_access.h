@@ -105,11 +105,13 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * covers nobody). The lists are read as Samba reads smb.conf: section and
  * key names compared without regard to case or blanks ("Write List",
  * "writelist"), a list the share does not set taken from what [global]
- * set before the share's section, and "copy = share" filling in what the
- * section has not set yet from a share defined before it. "include" lines
- * are not followed. The _Ex form also lets the every-user
- * entry ("@everyone") cover any user; _Ex2 takes that choice as
- * `every_user` (non-zero: yes).
+ * set before the share's section, "copy = share" filling in what the
+ * section has not set yet from a share defined before it, and "include =
+ * FILE" read in place of its line (a logical path; one with "%", which is
+ * per client, is not followed). What is kept between calls is checked
+ * against smb.conf, the included files and the account files. The _Ex form
+ * also lets the every-user entry ("@everyone") cover any user; _Ex2 takes
+ * that choice as `every_user` (non-zero: yes).
  */
 KELVIX_API int Get_NAS_User_Security_For_Share(const char *user, const char *share);
 KELVIX_API int Get_NAS_User_Security_For_Share_Ex(const char *user, const char *share);

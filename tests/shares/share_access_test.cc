@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -399,6 +400,43 @@ TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
     write(kSmbConf, std::string("[global]\nworkgroup = WORKGROUP\n") + row.body);
     EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.level) << row.what;
   }
+}
+
+// "include = FILE" reads FILE in place of its line, as Samba does: the
+// lines after the include line belong to the section FILE ends in. A
+// change of the included file alone is seen by the next lookup.
+TEST_F(ShareAccess, IncludedFilesAreReadInPlace) {
+  const char kIncluded[] = "/etc/config/smb.extra.conf";
+  write(kIncluded, "invalid users = bob\n");
+  write(kSmbConf, std::string("[global]\nworkgroup = W\n[docs]\ncomment = d\nwrite list = bob,carol\ninclude = ") +
+                      kIncluded + "\n");
+  // Both files settled long ago, so that what is read is kept, and only
+  // the included file's own stamp can tell of its change.
+  for (const char *file : {kSmbConf, kIncluded}) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(file).c_str(), times, 0), 0) << file;
+  }
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "docs"), 2);
+  ASSERT_TRUE(nas::frame::write_file_atomically(host(kIncluded), "invalid users = carol\n").is_ok());
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "docs"), 0);
+
+  // The included file ends in [b]: the write list after the include line is b's.
+  write(kIncluded, "read list = bob\n[b]\ncomment = b\n");
+  write(kSmbConf, std::string("[global]\nworkgroup = W\n[a]\ncomment = a\ninclude = ") + kIncluded +
+                      "\nwrite list = carol\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "a"), 1);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "a"), 0);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "b"), 2);
+
+  // A file that includes itself, a per-client name and a missing file end
+  // the reading of that line only.
+  write(kIncluded, std::string("write list = alice\ninclude = ") + kIncluded + "\n");
+  write(kSmbConf, std::string("[docs]\ncomment = d\ninclude = /etc/config/%m.conf\ninclude = /no/such.conf\n"
+                              "read list = bob\ninclude = ") + kIncluded + "\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "docs"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 1);
 }
 
 // File systems stamp a change with a coarse clock: a second rewrite of the
