@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <unordered_map>
+#include <filesystem>
 
 #include "accounts/account_file.h"
 #include "accounts/ids.h"
@@ -17,6 +19,7 @@
 #include "frame/paths.h"
 #include "frame/text_compare.h"
 #include "frame/whole_file.h"
+#include "shares/share_name.h"
 #include "shares/smb_conf_syntax.h"
 
 namespace nas::shares {
@@ -78,29 +81,27 @@ bool FileStamp::operator==(const FileStamp &o) const {
          mtime.tv_nsec == o.mtime.tv_nsec;
 }
 
-std::string samba_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
-    out.push_back(frame::ascii_lower(c));
-  }
-  return out;
+namespace {
+
+// A section name as Samba compares it.
+std::string section_key(std::string_view name) {
+  std::string key = frame::ascii_lower(trim_share_name(name));
+  if (key == "globals") key = "global";
+  return key;
 }
+
+}  // namespace
 
 class ShareListTable::Parser {
  public:
-  Parser(ShareListTable &table, const IncludeReader &include) : table_(table), include_(include) {
-    for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite})
-      keys_[static_cast<std::size_t>(kind)] = samba_name(list_kind_key(kind));
-  }
+  Parser(ShareListTable &table, const IncludeReader &include) : table_(table), include_(include) {}
 
   // Reads `text`, whose lines before its first header belong to `context`;
   // returns the section it ends in.
   std::string run(std::string_view text, std::string context, int depth) {
     std::string current = std::move(context);
     conf::visit(text, [&](const conf::Entry &e) {
-      if (e.is_header) current = samba_name(e.section);
+      if (e.is_header) current = section_key(e.section);
       Section &section = enter(current);
       if (!e.is_header) take(e, current, section, depth);
     });
@@ -108,7 +109,8 @@ class ShareListTable::Parser {
   }
 
  private:
-  static constexpr int kIncludeDepth = 8;
+  static constexpr int kIncludeDepth = 100;
+  static constexpr int kIncludes = 1000;
 
   // The section, made on first sight with what [global] has set so far: a
   // later [global] does not reach back to shares made before it.
@@ -119,45 +121,62 @@ class ShareListTable::Parser {
   }
 
   void take(const conf::Entry &e, std::string &current, Section &section, int depth) {
-    const std::string key = samba_name(e.key);
-    if (key == "include") {
-      if (depth >= kIncludeDepth || !include_ || e.value.find('%') != std::string_view::npos) return;
-      if (auto text = include_(std::string(e.value))) current = run(*text, current, depth + 1);
+    if (same_parameter_name(e.key, "include")) {
+      include(std::string(e.value), current, depth);
       return;
     }
-    if (key == "copy") {
-      // "copy = base" fills in what the section has not set yet from a
-      // share defined before it; later lines still override.
-      const auto source = table_.lists_.find(samba_name(e.value));
-      if (source == table_.lists_.end() || &source->second == &section) return;
-      for (std::size_t kind = 0; kind < keys_.size(); ++kind)
-        if (!section.set[kind])
-          section.set[kind] = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
+    if (same_parameter_name(e.key, "copy")) {
+      // "copy = base" gives the section what base has (an empty list for
+      // what base lacks) where the section has set nothing yet; later lines
+      // still override. [global] is no share to copy from.
+      const std::string name = section_key(e.value);
+      const auto source = table_.lists_.find(name);
+      if (name == "global" || source == table_.lists_.end() || &source->second == &section) return;
+      for (std::size_t kind = 0; kind < section.set.size(); ++kind) {
+        if (section.set[kind]) continue;
+        const auto &from = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
+        section.set[kind] = from.value_or(std::string());
+      }
       return;
     }
-    for (std::size_t kind = 0; kind < keys_.size(); ++kind) {
-      if (key == keys_[kind]) {
-        section.set[kind] = std::string(e.value);
-        if (current == "global") globals_[kind] = section.set[kind];
+    for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
+      if (same_parameter_name(e.key, list_kind_key(kind))) {
+        const std::size_t k = static_cast<std::size_t>(kind);
+        section.set[k] = std::string(e.value);
+        if (current == "global") globals_[k] = section.set[k];
         return;
       }
     }
   }
 
+  void include(std::string logical, std::string &current, int depth) {
+    if (!include_ || logical.empty() || logical.front() != '/' || logical.find('%') != std::string::npos) return;
+    logical = std::filesystem::path(logical).lexically_normal().string();
+    if (depth >= kIncludeDepth || ++includes_ > kIncludes) return;
+    if (std::find(reading_.begin(), reading_.end(), logical) != reading_.end()) return;
+    const auto text = include_(logical);
+    if (!text) return;
+    reading_.push_back(logical);
+    current = run(*text, current, depth + 1);
+    reading_.pop_back();
+  }
+
   ShareListTable &table_;
   const IncludeReader &include_;
-  std::array<std::string, 3> keys_;
   Lists globals_;
+  std::vector<std::string> reading_;  // the chain of files being included
+  int includes_ = 0;
 };
 
 ShareListTable ShareListTable::parse(std::string_view smb_conf, const IncludeReader &include) {
   ShareListTable table;
-  Parser(table, include).run(smb_conf, "", 0);
+  // Lines before the first header are [global]'s.
+  Parser(table, include).run(smb_conf, "global", 0);
   return table;
 }
 
 std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
-  const auto it = lists_.find(samba_name(share));
+  const auto it = lists_.find(section_key(share));
   if (it == lists_.end()) return std::nullopt;
   const std::size_t k = static_cast<std::size_t>(kind);
   const std::optional<std::string> &v = it->second.set[k] ? it->second.set[k] : it->second.defaults[k];
@@ -272,7 +291,7 @@ std::optional<std::string_view> list_entry_group(std::string_view entry) {
 IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   std::string key;
   if (memoize_) {
-    key = samba_name(share);
+    key = section_key(share);
     key += '\n';
     key += static_cast<char>('0' + static_cast<int>(kind));
     std::lock_guard<std::mutex> hold(memo_mutex_);
@@ -357,13 +376,18 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
   } else {
     auto text = conf::read_text_if_present(paths::kSmbConfLink, {.names = conf::Case::kInsensitive});
     if (!text) return text.status();
-    // Each included file is stamped before it is read, as smb.conf is.
-    const auto read_included = [&](const std::string &logical) -> std::optional<std::string> {
+    // Each included file is stamped before it is read, as smb.conf is, and
+    // read once however many lines include it.
+    std::unordered_map<std::string, std::optional<std::string>> texts;
+    const auto read_included = [&](const std::string &logical) -> std::optional<std::string_view> {
       const std::string host = frame::host_path(logical);
-      next.included.emplace_back(host, FileStamp::of(host, now));
-      auto included = frame::read_whole_file(host);
-      if (!included || !*included) return std::nullopt;
-      return std::move(**included);
+      auto [it, first] = texts.try_emplace(host);
+      if (first) {
+        next.included.emplace_back(host, FileStamp::of(host, now));
+        if (auto included = frame::read_whole_file(host); included && *included) it->second = std::move(**included);
+      }
+      if (!it->second) return std::nullopt;
+      return std::string_view(*it->second);
     };
     // No smb.conf: no share has a list.
     next.lists = std::make_shared<const ShareListTable>(

@@ -54,29 +54,32 @@ struct FileStamp {
   bool operator==(const FileStamp &other) const;
 };
 
-// A section or parameter name as Samba compares it: case and blanks
-// ignored ("Write  List" and "writelist" are "write list").
-std::string samba_name(std::string_view name);
-
 // The group a list entry names, as Samba reads the marks: "@group" (a
 // netgroup, else the group), "+group", "+&group" and "&+group"; none for a
 // user or a bare netgroup ("&group").
 std::optional<std::string_view> list_entry_group(std::string_view entry);
 
-// The list values of each section, section and key names compared as
-// Samba compares them; a field named more than once has its last value, as
-// the configuration-file service reads it. A section that sets no value
-// for a list takes what [global] had set before the section first appeared,
-// as Samba applies it, and "copy = share" fills in what the section has not
-// set yet from a share defined before it. "include = FILE" reads FILE in
-// place of the line, as Samba does (its first lines belong to the section
-// of the include line, and the lines after the include line to the section
-// FILE ends in), up to 8 files deep; a name with "%" (per client) or a file
-// that cannot be read is left out.
+// The list values of each section, read as Samba reads them:
+// - section names compared without case, runs of blanks as one, and
+//   "globals" or the lines before the first header as [global]; parameter
+//   names without case or white space;
+// - a field named more than once has its last value;
+// - a section that sets no value for a list takes what [global] had set
+//   before the section first appeared;
+// - "copy = share" fills in what the section has not set yet with the
+//   share's values (none counts as an empty list), from a share defined
+//   before it;
+// - "include = FILE" (an absolute logical path) reads FILE in place of the
+//   line: its first lines belong to the section of the include line, and
+//   the lines after the include line to the section FILE ends in. A name
+//   with "%" (per client), a file that cannot be read, a file already being
+//   read (a loop) and any include past 100 deep or past the 1,000th of one
+//   parse are left out.
 class ShareListTable {
  public:
-  // The text of an included file (a logical path), or nothing.
-  using IncludeReader = std::function<std::optional<std::string>(const std::string &logical)>;
+  // The text of an included file (a logical path), valid until parse()
+  // returns, or nothing.
+  using IncludeReader = std::function<std::optional<std::string_view>(const std::string &logical)>;
   static ShareListTable parse(std::string_view smb_conf, const IncludeReader &include = {});
   std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
 

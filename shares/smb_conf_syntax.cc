@@ -118,6 +118,18 @@ const ListKey *list_key(Field field) {
   return nullptr;
 }
 
+bool same_parameter_name(std::string_view a, std::string_view b) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && space(a[i])) ++i;
+    while (j < b.size() && space(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (lower(a[i++]) != lower(b[j++])) return false;
+  }
+}
+
 std::string_view trim_blanks(std::string_view s) {
   std::size_t b = 0;
   std::size_t e = s.size();
@@ -139,32 +151,15 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
 namespace {
 
 // The list a key line sets when its name is a list key spelt otherwise,
-// as Samba compares parameter names (case and blanks ignored): "Write
-// List", "writelist", "invalid  users". Without it, a grant would leave
-// such a line in place, and Samba would go on reading it.
+// as Samba compares parameter names: "Write List", "writelist", "invalid
+// users". Without it, a grant would leave such a line in place, and Samba
+// would go on reading it.
 std::optional<Field> list_key_spelt_otherwise(std::string_view t) {
-  constexpr std::size_t kLongest = 12;  // "invalidusers"
-  char name[kLongest];
-  std::size_t n = 0;
-  for (char c : t) {
-    if (c == '=') {
-      const std::string_view folded(name, n);
-      for (const ListKey &k : kListKeys) {
-        std::size_t m = 0;
-        bool same = true;
-        for (char kc : k.key) {
-          if (kc == ' ') continue;
-          same = same && m < n && folded[m] == kc;
-          ++m;
-        }
-        if (same && m == n) return k.field;
-      }
-      return std::nullopt;
-    }
-    if (is_blank(c)) continue;
-    if (n == kLongest) return std::nullopt;
-    name[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  const std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const std::string_view name = t.substr(0, eq);
+  for (const ListKey &k : kListKeys)
+    if (same_parameter_name(name, k.key)) return k.field;
   return std::nullopt;
 }
 

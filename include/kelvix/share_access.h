@@ -102,13 +102,15 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * neither. A user is covered by a list that names the user (names compared
  * without case) or one of the user's groups ("@group", "+group", "+&group"
  * or "&+group"; the primary group included; a bare netgroup "&group"
- * covers nobody). The lists are read as Samba reads smb.conf: section and
- * key names compared without regard to case or blanks ("Write List",
- * "writelist"), a list the share does not set taken from what [global]
- * set before the share's section, "copy = share" filling in what the
- * section has not set yet from a share defined before it, and "include =
- * FILE" read in place of its line (a logical path; one with "%", which is
- * per client, is not followed). What is kept between calls is checked
+ * covers nobody). The lists are read as Samba reads smb.conf: section
+ * names compared without case and with runs of blanks as one ("[globals]"
+ * and the lines before the first header being [global]), key names without
+ * case or blanks ("Write List", "writelist"), a list the share does not
+ * set taken from what [global] set before the share's section, "copy =
+ * share" giving what the section has not set yet from a share defined
+ * before it, and "include = FILE" read in place of its line (an absolute
+ * logical path; one with "%", which is per client, a loop, and includes
+ * past 100 deep are not followed). What is kept between calls is checked
  * against smb.conf, the included files and the account files. The _Ex form
  * also lets the every-user entry ("@everyone") cover any user; _Ex2 takes
  * that choice as `every_user` (non-zero: yes).

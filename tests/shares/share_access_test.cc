@@ -392,12 +392,22 @@ TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
        "write list = carol\ncopy = base\n", "carol", "docs", 2},
       {"copy keeps what the share set, the other user", "[base]\ncomment = b\nwrite list = bob\n[docs]\n"
        "comment = d\nwrite list = carol\ncopy = base\n", "bob", "docs", 0},
+      {"copy of a share that has no list: an empty one",
+       "[a]\ncomment = a\n[global]\nwrite list = bob\n[b]\ncomment = b\ncopy = a\n", "bob", "b", 0},
+      {"copy of [global] is none", "[s]\ncomment = s\n[global]\nwrite list = bob\n[s]\ncopy = global\n", "bob", "s",
+       0},
+      {"lines before the first header are [global]'s", "", "bob", "docs", 0},
+      {"[globals] is [global]", "[globals]\ninvalid users = bob\n[docs]\ncomment = d\nwrite list = bob\n", "bob",
+       "docs", 0},
+      {"blanks are not dropped from section names",
+       "[mydocs]\ncomment = a\nwrite list = bob\n[my docs]\ncomment = b\n", "bob", "my docs", 0},
       {"blanks in the section name",
        "[my docs]\ncomment = a\nwrite list = carol\n[my  docs]\ncomment = b\ninvalid users = carol\n", "carol",
        "my docs", 0},
   };
   for (const Row &row : rows) {
-    write(kSmbConf, std::string("[global]\nworkgroup = WORKGROUP\n") + row.body);
+    const std::string body = *row.body ? row.body : "invalid users = bob\n[docs]\ncomment = d\nwrite list = bob\n";
+    write(kSmbConf, (*row.body ? "[global]\nworkgroup = WORKGROUP\n" : "") + body);
     EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.level) << row.what;
   }
 }
@@ -430,11 +440,24 @@ TEST_F(ShareAccess, IncludedFilesAreReadInPlace) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "a"), 0);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "b"), 2);
 
-  // A file that includes itself, a per-client name and a missing file end
-  // the reading of that line only.
-  write(kIncluded, std::string("write list = alice\ninclude = ") + kIncluded + "\n");
+  // Twelve files deep: the last one's deny still counts.
+  for (int i = 1; i <= 12; ++i) {
+    const std::string next = i < 12 ? "include = /etc/config/chain" + std::to_string(i + 1) + ".conf\n"
+                                    : "invalid users = bob\n";
+    write("/etc/config/chain" + std::to_string(i) + ".conf", next);
+  }
+  write(kSmbConf, "[docs]\ncomment = d\nwrite list = bob\ninclude = /etc/config/chain1.conf\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
+
+  // A file that includes itself (ten times over: read once, not 10^100
+  // times), a per-client name, a relative name and a missing file end the
+  // reading of that line only.
+  std::string self_including = "write list = alice\n";
+  for (int i = 0; i < 10; ++i) self_including += std::string("include = ") + kIncluded + "\n";
+  write(kIncluded, self_including);
   write(kSmbConf, std::string("[docs]\ncomment = d\ninclude = /etc/config/%m.conf\ninclude = /no/such.conf\n"
-                              "read list = bob\ninclude = ") + kIncluded + "\n");
+                              "include = etc/config/smb.extra.conf\nread list = bob\ninclude = ") +
+                      kIncluded + "\n");
   EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "docs"), 2);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 1);
 }
