@@ -100,7 +100,11 @@ class ShareListTable::Parser {
   // returns the section it ends in.
   std::string run(std::string_view text, std::string context, int depth) {
     std::string current = std::move(context);
+    bytes_ += text.size();
+    if (bytes_ > kMostText) failure_ = Status(NAS_ERR_FAIL);
+    if (!failure_) return current;
     conf::visit(text, [&](const conf::Entry &e) {
+      if (!failure_) return;
       if (e.is_header) current = section_key(e.section);
       Section &section = enter(current);
       if (!e.is_header) take(e, current, section, depth);
@@ -108,9 +112,11 @@ class ShareListTable::Parser {
     return current;
   }
 
+  const Status &failure() const { return failure_; }
+
  private:
   static constexpr int kIncludeDepth = 100;
-  static constexpr int kIncludes = 1000;
+  static constexpr std::size_t kMostText = std::size_t{64} << 20;
 
   // The section, made on first sight with what [global] has set so far: a
   // later [global] does not reach back to shares made before it.
@@ -127,16 +133,14 @@ class ShareListTable::Parser {
     }
     if (same_parameter_name(e.key, "copy")) {
       // "copy = base" gives the section what base has (an empty list for
-      // what base lacks) where the section has set nothing yet; later lines
-      // still override. [global] is no share to copy from.
+      // what base lacks) where the section's own lines have set nothing; a
+      // later copy replaces an earlier one, a later line overrides both.
+      // [global] is no share to copy from.
       const std::string name = section_key(e.value);
       const auto source = table_.lists_.find(name);
       if (name == "global" || source == table_.lists_.end() || &source->second == &section) return;
-      for (std::size_t kind = 0; kind < section.set.size(); ++kind) {
-        if (section.set[kind]) continue;
-        const auto &from = source->second.set[kind] ? source->second.set[kind] : source->second.defaults[kind];
-        section.set[kind] = from.value_or(std::string());
-      }
+      for (std::size_t kind = 0; kind < section.set.size(); ++kind)
+        section.copied[kind] = effective(source->second, kind).value_or(std::string());
       return;
     }
     for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
@@ -152,12 +156,16 @@ class ShareListTable::Parser {
   void include(std::string logical, std::string &current, int depth) {
     if (!include_ || logical.empty() || logical.front() != '/' || logical.find('%') != std::string::npos) return;
     logical = std::filesystem::path(logical).lexically_normal().string();
-    if (depth >= kIncludeDepth || ++includes_ > kIncludes) return;
+    if (depth >= kIncludeDepth) return;
     if (std::find(reading_.begin(), reading_.end(), logical) != reading_.end()) return;
     const auto text = include_(logical);
-    if (!text) return;
+    if (!text) {
+      failure_ = text.status();
+      return;
+    }
+    if (!*text) return;
     reading_.push_back(logical);
-    current = run(*text, current, depth + 1);
+    current = run(**text, current, depth + 1);
     reading_.pop_back();
   }
 
@@ -165,21 +173,29 @@ class ShareListTable::Parser {
   const IncludeReader &include_;
   Lists globals_;
   std::vector<std::string> reading_;  // the chain of files being included
-  int includes_ = 0;
+  std::size_t bytes_ = 0;             // text read so far, included files counted each time
+  Status failure_ = Status::ok();
 };
 
-ShareListTable ShareListTable::parse(std::string_view smb_conf, const IncludeReader &include) {
+Result<ShareListTable> ShareListTable::parse(std::string_view smb_conf, const IncludeReader &include) {
   ShareListTable table;
+  Parser parser(table, include);
   // Lines before the first header are [global]'s.
-  Parser(table, include).run(smb_conf, "global", 0);
+  parser.run(smb_conf, "global", 0);
+  if (!parser.failure()) return parser.failure();
   return table;
+}
+
+const std::optional<std::string> &ShareListTable::effective(const Section &section, std::size_t kind) {
+  if (section.set[kind]) return section.set[kind];
+  if (section.copied[kind]) return section.copied[kind];
+  return section.defaults[kind];
 }
 
 std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
   const auto it = lists_.find(section_key(share));
   if (it == lists_.end()) return std::nullopt;
-  const std::size_t k = static_cast<std::size_t>(kind);
-  const std::optional<std::string> &v = it->second.set[k] ? it->second.set[k] : it->second.defaults[k];
+  const std::optional<std::string> &v = effective(it->second, static_cast<std::size_t>(kind));
   if (!v) return std::nullopt;
   return std::string_view(*v);
 }
@@ -379,19 +395,24 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
     // Each included file is stamped before it is read, as smb.conf is, and
     // read once however many lines include it.
     std::unordered_map<std::string, std::optional<std::string>> texts;
-    const auto read_included = [&](const std::string &logical) -> std::optional<std::string_view> {
+    // A file that is there but cannot be read fails the lookup, as smb.conf
+    // does: leaving it out could leave out a deny.
+    const auto read_included = [&](const std::string &logical) -> Result<std::optional<std::string_view>> {
       const std::string host = frame::host_path(logical);
       auto [it, first] = texts.try_emplace(host);
       if (first) {
         next.included.emplace_back(host, FileStamp::of(host, now));
-        if (auto included = frame::read_whole_file(host); included && *included) it->second = std::move(**included);
+        auto included = frame::read_whole_file(host);
+        if (!included) return included.status();
+        it->second = std::move(*included);
       }
-      if (!it->second) return std::nullopt;
-      return std::string_view(*it->second);
+      if (!it->second) return std::optional<std::string_view>();
+      return std::optional<std::string_view>(*it->second);
     };
     // No smb.conf: no share has a list.
-    next.lists = std::make_shared<const ShareListTable>(
-        ShareListTable::parse(text->value_or(std::string()), read_included));
+    auto lists = ShareListTable::parse(text->value_or(std::string()), read_included);
+    if (!lists) return lists.status();
+    next.lists = std::make_shared<const ShareListTable>(std::move(*lists));
   }
   if (same_accounts) {
     next.tables = prev.tables;

@@ -66,30 +66,35 @@ std::optional<std::string_view> list_entry_group(std::string_view entry);
 // - a field named more than once has its last value;
 // - a section that sets no value for a list takes what [global] had set
 //   before the section first appeared;
-// - "copy = share" fills in what the section has not set yet with the
-//   share's values (none counts as an empty list), from a share defined
-//   before it;
+// - "copy = share" gives the section the share's values (none counts as an
+//   empty list), from a share defined before it, where the section's own
+//   lines set nothing; a later copy replaces an earlier one;
 // - "include = FILE" (an absolute logical path) reads FILE in place of the
 //   line: its first lines belong to the section of the include line, and
 //   the lines after the include line to the section FILE ends in. A name
-//   with "%" (per client), a file that cannot be read, a file already being
-//   read (a loop) and any include past 100 deep or past the 1,000th of one
-//   parse are left out.
+//   with "%" (per client), a missing file, a file already being read (a
+//   loop) and any include past 100 deep are left out; a file that cannot
+//   be read, or more than 64 MiB of text in all (files included many times
+//   over), fails the parse.
 class ShareListTable {
  public:
   // The text of an included file (a logical path), valid until parse()
-  // returns, or nothing.
-  using IncludeReader = std::function<std::optional<std::string_view>(const std::string &logical)>;
-  static ShareListTable parse(std::string_view smb_conf, const IncludeReader &include = {});
+  // returns; nothing for a missing file; the reader's code when the file
+  // cannot be read, which fails the parse.
+  using IncludeReader = std::function<Result<std::optional<std::string_view>>(const std::string &logical)>;
+  // NAS_ERR_FAIL past the text limit, or the include reader's code.
+  static Result<ShareListTable> parse(std::string_view smb_conf, const IncludeReader &include = {});
   std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
 
  private:
   using Lists = std::array<std::optional<std::string>, 3>;
   struct Section {
-    Lists set;       // what the section itself sets
+    Lists set;       // what the section's own lines set
+    Lists copied;    // what its last "copy" gave it, where its lines set nothing
     Lists defaults;  // what [global] had set when the section was first seen
   };
   class Parser;
+  static const std::optional<std::string> &effective(const Section &section, std::size_t kind);
   std::unordered_map<std::string, Section> lists_;
 };
 

@@ -107,10 +107,12 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * and the lines before the first header being [global]), key names without
  * case or blanks ("Write List", "writelist"), a list the share does not
  * set taken from what [global] set before the share's section, "copy =
- * share" giving what the section has not set yet from a share defined
- * before it, and "include = FILE" read in place of its line (an absolute
- * logical path; one with "%", which is per client, a loop, and includes
- * past 100 deep are not followed). What is kept between calls is checked
+ * share" giving what the section's own lines do not set from a share
+ * defined before it (the last copy counting), and "include = FILE" read in
+ * place of its line (an absolute logical path; one with "%", which is per
+ * client, a missing file, a loop, and includes past 100 deep are not
+ * followed). An included file that is there but cannot be read fails the
+ * lookup as smb.conf does (level 0). What is kept between calls is checked
  * against smb.conf, the included files and the account files. The _Ex form
  * also lets the every-user entry ("@everyone") cover any user; _Ex2 takes
  * that choice as `every_user` (non-zero: yes).
@@ -140,14 +142,16 @@ KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t 
 
 /*
  * The numeric IDs of the entries of the list `kind` of `share`, in list
- * order: user entries (names matched without case) into `*uids`, "@group"
- * entries (names matched exactly) into `*gids`; "@everyone" also puts
+ * order: user entries (names matched without case) into `*uids`, group
+ * entries ("@group" and the other group forms above, names matched
+ * exactly) into `*gids`; "@everyone" also puts
  * NAS_EVERY_USER_ID into `*uids`; names that resolve to nothing are left
  * out. Both arrays are allocated with malloc (null when empty) and the
  * caller frees them with free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
- * null argument; NAS_ERR_NO_MEMORY (-10). When smb.conf, or an account
- * file (/etc/passwd, /etc/group) under a root other than "/", cannot be
- * read: NAS_ERR_OPEN (-3) for a file that cannot be opened or locked,
+ * null argument; NAS_ERR_NO_MEMORY (-10). When smb.conf, a file it
+ * includes that is there, or an account file (/etc/passwd, /etc/group)
+ * under a root other than "/", cannot be read (or the included text passes
+ * 64 MiB in all): NAS_ERR_OPEN (-3) for a file that cannot be opened or locked,
  * NAS_ERR_NOT_EXIST (-6) for a missing account file, NAS_ERR_FAIL (-1) for
  * a failed read; a missing smb.conf is no error (no share has a list).
  * Out-parameters are untouched on failure.

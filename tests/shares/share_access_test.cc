@@ -394,6 +394,11 @@ TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
        "comment = d\nwrite list = carol\ncopy = base\n", "bob", "docs", 0},
       {"copy of a share that has no list: an empty one",
        "[a]\ncomment = a\n[global]\nwrite list = bob\n[b]\ncomment = b\ncopy = a\n", "bob", "b", 0},
+      {"a later copy replaces an earlier one",
+       "[a]\ncomment = a\ninvalid users = bob\n[b]\ncomment = b\n[s]\ncomment = s\nwrite list = bob\ncopy = b\n"
+       "copy = a\n", "bob", "s", 0},
+      {"a later copy empties what an earlier one gave",
+       "[b]\ncomment = b\nwrite list = bob\n[a]\ncomment = a\n[s]\ncomment = s\ncopy = b\ncopy = a\n", "bob", "s", 0},
       {"copy of [global] is none", "[s]\ncomment = s\n[global]\nwrite list = bob\n[s]\ncopy = global\n", "bob", "s",
        0},
       {"lines before the first header are [global]'s", "", "bob", "docs", 0},
@@ -439,6 +444,25 @@ TEST_F(ShareAccess, IncludedFilesAreReadInPlace) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "a"), 1);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "a"), 0);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "b"), 2);
+
+  // Many shares including one file: each reads it (the file once).
+  std::string many = "[global]\nworkgroup = W\n";
+  for (int i = 0; i < 1500; ++i)
+    many += "[s" + std::to_string(i) + "]\ncomment = c\nwrite list = bob\ninclude = " + kIncluded + "\n";
+  write(kIncluded, "invalid users = bob\n");
+  write(kSmbConf, many);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "s1499"), 0);
+
+  // An included file that is there but cannot be read fails the lookup:
+  // leaving it out could leave out a deny.
+  ASSERT_EQ(::mkdir(host("/etc/config/not-a-file.conf").c_str(), 0755), 0);
+  write(kSmbConf, "[docs]\ncomment = d\nwrite list = bob\ninclude = /etc/config/not-a-file.conf\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
+  uid_t *uids = nullptr;
+  gid_t *gids = nullptr;
+  int nu = -5, ng = -5;
+  EXPECT_LT(Get_NAS_ID_List_For_Share_Ex("docs", 'w', &uids, &nu, &gids, &ng), 0);
+  EXPECT_EQ(nu, -5);
 
   // Twelve files deep: the last one's deny still counts.
   for (int i = 1; i <= 12; ++i) {
