@@ -82,9 +82,10 @@ KELVIX_API int Set_Share_Privilege_Ex(SMB_SHARE_RECORD **handle, const char *sha
                                       int count, int clear);
 
 /*
- * The entries of the list `kind` of `share` (read through the
- * configuration-file service from /etc/smb.conf, section names without
- * case; the share name trimmed of leading, trailing and repeated blanks).
+ * The entries of the list `kind` of `share`, read from /etc/smb.conf as
+ * Get_NAS_User_Security_For_Share below reads it (what the share takes
+ * from [global], "copy" and "include" included; the share name trimmed of
+ * leading, trailing and repeated blanks).
  * The value is split as share_record.h says: at commas, blanks or
  * semicolons outside double quotes, quotes removed, empty entries dropped.
  * With a null `list` or capacity 0: the number of entries. Otherwise at
