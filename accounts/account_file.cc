@@ -15,16 +15,34 @@ namespace {
 constexpr std::size_t kPasswdRequiredFields = 4;
 constexpr std::size_t kGroupRequiredFields = 3;
 
-// Splits `line` at ":" into at least `min` and at most N fields; the fields
-// a short line lacks are empty.
+// The blanks of the C locale's isspace().
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// What the C library's readers parse of a line: blanks at its start are
+// skipped, and a line that then starts with "#" is a comment (nothing).
+std::string_view entry_text(std::string_view line) {
+  std::size_t skip = 0;
+  while (skip < line.size() && is_blank(line[skip])) ++skip;
+  line.remove_prefix(skip);
+  if (!line.empty() && line.front() == '#') return {};
+  return line;
+}
+
+// Splits `line` at ":" into at least `min` and at most N fields; the last
+// field takes the rest of the line, colons included, and the fields a short
+// line lacks are empty.
 template <std::size_t N>
 std::optional<std::array<std::string_view, N>> split_fields(std::string_view line, std::size_t min) {
+  line = entry_text(line);
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
   std::array<std::string_view, N> fields;
   std::size_t count = 0;
   while (true) {
+    if (count == N - 1) {
+      fields[count++] = line;
+      break;
+    }
     const std::size_t colon = line.find(':');
-    if (count == N - 1 && colon != std::string_view::npos) return std::nullopt;
     fields[count++] = line.substr(0, colon);
     if (colon == std::string_view::npos) break;
     line.remove_prefix(colon + 1);
@@ -64,13 +82,19 @@ std::optional<GroupEntry> parse_group_line(std::string_view line) {
   return GroupEntry{(*f)[0], (*f)[1], *gid, (*f)[3]};
 }
 
-std::string_view line_name(std::string_view line) { return line.substr(0, line.find(':')); }
+std::string_view line_name(std::string_view line) {
+  line = entry_text(line);
+  return line.substr(0, line.find(':'));
+}
 
 bool lists_member(std::string_view members, std::string_view user) {
   if (user.empty()) return false;
   while (true) {
     const std::size_t comma = members.find(',');
-    if (frame::compare_ignoring_case(members.substr(0, comma), user) == 0) return true;
+    // Blanks before a member are no part of it, as the C library reads it.
+    std::string_view member = members.substr(0, comma);
+    while (!member.empty() && is_blank(member.front())) member.remove_prefix(1);
+    if (frame::compare_ignoring_case(member, user) == 0) return true;
     if (comma == std::string_view::npos) return false;
     members.remove_prefix(comma + 1);
   }

@@ -3,9 +3,11 @@
 // A passwd line has seven fields separated by ":" (name, password, uid, gid,
 // comment, home, shell), a group line four (name, password, gid, members
 // separated by ","); the fields after the ids may be missing from the end of
-// the line. A line is an entry only when it has no more fields than that, a
-// non-empty name, decimal ids below 2^32 - 1 and no NUL; any other line is
-// skipped by every reader, as the C library's readers skip it.
+// the line, and the last field (shell, members) takes the rest of the line,
+// colons included. Blanks at the start of a line are skipped, and a line
+// that then starts with "#" is a comment. A line is an entry only when it
+// has a non-empty name, decimal ids below 2^32 - 1 and no NUL; any other
+// line is skipped by every reader, as the C library's readers skip it.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +37,13 @@ struct GroupEntry {
 std::optional<PasswdEntry> parse_passwd_line(std::string_view line);
 std::optional<GroupEntry> parse_group_line(std::string_view line);
 
-// The name field of a line (everything before the first ":"), without
-// checking the rest: lookups compare it first and parse only the lines
-// whose name matches.
+// The name field of a line (everything before the first ":", after the
+// blanks that start it; empty for a comment), without checking the rest:
+// lookups compare it first and parse only the lines whose name matches.
 std::string_view line_name(std::string_view line);
 
-// True when the comma-separated `members` list `user` without regard to case.
+// True when the comma-separated `members` list `user` without regard to case
+// (blanks before a member are no part of it).
 bool lists_member(std::string_view members, std::string_view user);
 
 }  // namespace nas::accounts

@@ -1,7 +1,13 @@
 // The account-file and name-list parsers: which lines are entries, and what
 // their fields are.
+#include <kelvix/accounts.h>
+
+#include <grp.h>
+#include <pwd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,7 +41,10 @@ TEST(PasswdLine, WhichLinesAreEntries) {
       {"no separators", "broken", false},
       {"gid missing", "hal:x:603:", false},
       {"too few fields", "hal:x:603", false},
-      {"eight fields", "frank:x:602:100:::/bin/sh:extra", false},
+      {"colon in the shell", "frank:x:602:100:::/bin/sh:extra", true, 602, 100, "/bin/sh:extra"},
+      {"blanks before the name", " \tlee:x:606:100:::/bin/sh", true, 606, 100, "/bin/sh"},
+      {"comment", "#retired:x:607:100:::/bin/sh", false},
+      {"comment after blanks", "  #retired:x:607:100:::", false},
       {"empty name", ":x:601:100:::", false},
       {"letters in uid", "dave:x:abc:100:::", false},
       {"negative uid", "ivan:x:-5:100:::", false},
@@ -78,7 +87,9 @@ TEST(GroupLine, WhichLinesAreEntries) {
       {"members", "everyone:x:100:a,b", true, 100, "a,b"},
       {"no members", "empty:x:102:", true, 102, ""},
       {"member field missing", "short:x:101", true, 101, ""},
-      {"five fields", "extra:x:103:a:b", false, 0, ""},
+      {"colon in the members", "extra:x:103:a:b", true, 103, "a:b"},
+      {"blanks before the name", "  lead:x:104:a", true, 104, "a"},
+      {"comment", "#old:x:105:a", false, 0, ""},
       {"letters in gid", "badgid:x:z:", false, 0, ""},
       {"two fields", "two:x", false, 0, ""},
       {"negative gid", "neg:x:-1:", false, 0, ""},
@@ -103,12 +114,81 @@ TEST(GroupLine, MembersCompareWithoutCaseAndWhole) {
       {"alice,bob,carol", "carol", true}, {"alice,bob,carol", "BOB", true},   {"alice", "alice", true},
       {"alice,bob", "ali", false},        {"alice,bob", "alice,bob", false}, {"", "alice", false},
       {"alice,,bob", "", false},          {"bob,", "bob", true},             {"xalice", "alice", false},
+      {"bob, carol", "carol", true},      {"bob,\t carol", "carol", true},   {"bob ,carol", "bob", false},
   };
   for (const Row &row : rows)
     EXPECT_EQ(lists_member(row.members, row.user), row.listed) << row.members << " / " << row.user;
 }
 
 class Files : public nas::testing::SandboxTest {};
+
+// The C library's own readers of an account file, fgetpwent and fgetgrent,
+// and ours agree on which lines are entries and what their fields hold.
+TEST_F(Files, OurReaderReadsTheAccountFilesAsTheCLibraryDoes) {
+  const std::string passwd_text =
+      "alice:x:500:100:Alice:/share/homes/alice:/bin/sh\n"
+      "#retired:x:601:100:::/bin/sh\n"
+      "  #off:x:602:100:::\n"
+      "  lee:x:603:100:::/bin/sh\n"
+      "\tmo:x:604:100\n"
+      "frank:x:605:100:::/bin/sh:extra\n"
+      "broken\n";
+  const std::string group_text =
+      "staff:x:101:bob\n"
+      "#old:x:102:alice\n"
+      "  team:x:103:bob, carol,\tdave\n"
+      "extra:x:104:a:b\n";
+  write("/etc/passwd", passwd_text);
+  write("/etc/group", group_text);
+
+  const auto lines = [](const std::string &text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  std::vector<std::string> library_users;
+  std::FILE *f = std::fopen(host("/etc/passwd").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  while (const struct passwd *pw = ::fgetpwent(f))
+    library_users.push_back(std::string(pw->pw_name) + ":" + std::to_string(pw->pw_uid) + ":" + pw->pw_shell);
+  std::fclose(f);
+  std::vector<std::string> our_users;
+  for (const std::string &line : lines(passwd_text)) {
+    if (const auto e = parse_passwd_line(line)) {
+      our_users.push_back(std::string(e->name) + ":" + std::to_string(e->uid) + ":" + std::string(e->shell));
+      EXPECT_EQ(nas::accounts::line_name(line), e->name) << line;
+    } else {
+      EXPECT_TRUE(nas::accounts::line_name(line).find('#') == std::string_view::npos) << line;
+    }
+  }
+  EXPECT_EQ(our_users, library_users);
+
+  std::vector<std::string> library_groups;
+  f = std::fopen(host("/etc/group").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::pair<std::string, std::string>> library_members;
+  while (const struct group *gr = ::fgetgrent(f)) {
+    library_groups.push_back(std::string(gr->gr_name) + ":" + std::to_string(gr->gr_gid));
+    for (char **m = gr->gr_mem; *m != nullptr; ++m) library_members.emplace_back(gr->gr_name, *m);
+  }
+  std::fclose(f);
+  std::vector<std::string> our_groups;
+  for (const std::string &line : lines(group_text)) {
+    if (const auto e = parse_group_line(line))
+      our_groups.push_back(std::string(e->name) + ":" + std::to_string(e->gid));
+  }
+  EXPECT_EQ(our_groups, library_groups);
+  // A member with a colon ("a:b") can be no user name.
+  for (const auto &[name, member] : library_members) {
+    if (member.find(':') == std::string::npos) {
+      EXPECT_EQ(User_Belongs_To_Group(member.c_str(), name.c_str()), 1) << name << " / " << member;
+    }
+  }
+}
 
 TEST_F(Files, LineReaderReadsLongLinesAndALastLineWithoutEnd) {
   const std::string long_line(100000, 'x');

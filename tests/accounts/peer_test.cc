@@ -55,19 +55,24 @@ class Peer : public nas::testing::SandboxTest {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
     std::string ignored;
     if (!run("unshare -m true 2>/dev/null", ignored)) GTEST_SKIP() << "unshare -m is not available";
+    // No field here holds a colon: getent cannot print such an entry (it
+    // says "error writing passwd entry" and leaves it out), so it would seem
+    // to be no entry; account_file_test compares those with fgetpwent.
     write("/etc/passwd", read("/etc/passwd") +
                              "Frank.Miller:x:1001:100:Frank:/share/homes/frank:/bin/sh\n"
                              "lee:x:606:100\n"
                              "broken\n"
                              "dave:x:abc:100:::\n"
                              "hal:x:603:\n"
-                             "frank2:x:602:100:::/bin/sh:extra\n"
+                             "#frank2:x:602:100:::/bin/sh\n"
+                             "  ned:x:607:100:::/bin/sh\n"
                              "ivan:x:-5:100:::\n"
                              "dom:x:1002:300:pdc:/:/bin/sh\n");
     write("/etc/group", read("/etc/group") +
                             "Sales Team:x:300:Frank.Miller,bob\n"
                             "short:x:301\n"
-                            "extra:x:103:a:b\n"
+                            "#extra:x:103:bob\n"
+                            "  crew:x:104:bob, alice\n"
                             "badgid:x:z:\n");
   }
 
