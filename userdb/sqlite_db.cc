@@ -28,10 +28,18 @@ int failure_code(int sqlite_rc, int step_code) {
 }
 
 Result<Database> Database::open(const std::string &host_path, OpenMode mode) {
+  // SQLite gives names of its own a meaning: "" is a private temporary
+  // database, ":memory:" one in memory, and a name that starts with
+  // "file:" a URI (this build reads URIs everywhere) whose path and
+  // parameters (mode, vfs, nolock ...) say what is opened. A path here names
+  // a file and nothing else: none for "", and "./" before a relative one
+  // keeps it a plain file name.
+  if (host_path.empty()) return Status(NAS_ERR_DB);
+  const std::string file = host_path.front() == '/' ? host_path : "./" + host_path;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::kCreate) flags |= SQLITE_OPEN_CREATE;
   sqlite3 *raw = nullptr;
-  const int rc = sqlite3_open_v2(host_path.c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
   Database db(raw);  // closes a handle that a failed open still allocated
   if (rc != SQLITE_OK) return Status(rc == SQLITE_NOMEM ? NAS_ERR_NO_MEMORY : NAS_ERR_DB);
   if (sqlite3_busy_timeout(raw, busy_timeout_ms()) != SQLITE_OK) return Status(NAS_ERR_DB);

@@ -33,8 +33,9 @@ enum class OpenMode {
 
 class Database {
  public:
-  // Opens the database file at `host_path`. NAS_ERR_DB when it cannot be
-  // opened.
+  // Opens the database file at `host_path`, a file name only (never one of
+  // SQLite's special names or URIs). NAS_ERR_DB when it cannot be opened,
+  // also for an empty path.
   static Result<Database> open(const std::string &host_path, OpenMode mode);
 
   sqlite3 *get() const { return db_.get(); }

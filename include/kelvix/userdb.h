@@ -4,7 +4,10 @@
  * Conventions
  * - Every database path is a logical appliance path, resolved under the
  *   appliance root (KELVIX_NAS_ROOT, "/" when unset). The user and group
- *   database is /etc/config/user_group.db.
+ *   database is /etc/config/user_group.db. A path is only a file name: a
+ *   relative one is taken from the working folder as it is written (a name
+ *   like "file:..." or ":memory:" is no SQLite URI or special database), and
+ *   an empty one names no file (NAS_ERR_DB, -20).
  * - Each call opens the database, waits up to 20000 ms for a database that
  *   another connection has locked, does its work and closes it again; no
  *   handle is kept between calls. Only Address_Book_DB_Create_Tbl and

@@ -464,6 +464,30 @@ TEST_F(AddressBookTest, MissingFileIsNotCreated) {
   }
 }
 
+// A path names a file and nothing else: an empty one names none, and a
+// relative one that reads like an SQLite URI ("file:...") is a file name
+// relative to the working folder, never the file the URI names.
+TEST_F(AddressBookTest, APathIsOnlyAFileName) {
+  ASSERT_EQ(add(1, "bob", 501), NAS_OK);
+  const std::string paths[] = {
+      "",
+      "file:" + host(kBook),                             // an existing database, by a host path
+      "file:" + host("/etc/config/uri.db") + "?mode=rwc",  // one the URI would create
+  };
+  const BadFileCase cases[] = {
+      {"add", op_add, NAS_ERR_DB},     {"update", op_update, NAS_ERR_DB}, {"query", op_query, NAS_ERR_DB},
+      {"list", op_list, NAS_ERR_DB},   {"count", op_count, NAS_ERR_DB},   {"delete", op_delete, NAS_ERR_DB},
+      {"create", op_create, NAS_ERR_DB}, {"check", op_check, NAS_ERR_FAIL},
+  };
+  for (const std::string &path : paths) {
+    for (const BadFileCase &c : cases) {
+      EXPECT_EQ(c.op(path.c_str()), c.expected) << c.label << " of \"" << path << "\"";
+      EXPECT_FALSE(exists("/etc/config/uri.db")) << c.label << " of \"" << path << "\"";
+    }
+  }
+  EXPECT_EQ(count_of("USER_INFO"), "1") << "the book was not reached through a URI";
+}
+
 TEST_F(AddressBookTest, NoDescriptorIsLeftOpen) {
   write("/etc/config/junk.db", std::string(4096, 'j'));
   const int before = open_descriptor_count();
