@@ -6,7 +6,9 @@
  * - The file is /etc/config/smb.conf under the appliance root
  *   (KELVIX_NAS_ROOT, "/" when unset).
  * - Every share section that has a "comment" line gives one record, in file
- *   order; the section "printers" never does. A header line starts with
+ *   order; the section "printers" never does, nor [global] (also spelt
+ *   [globals], in any case and with any blanks, as Samba names it), which
+ *   holds every share's defaults and is never written. A header line starts with
  *   "[" and ends at its first "]"; what follows on the line is ignored. Text fields are
  *   NUL-terminated and cut to their capacity minus one; a flag is 1 only
  *   when its value is exactly "yes". An absent key leaves its field zeroed.

@@ -150,6 +150,16 @@ TEST_F(ShareEdit, ResetKeepsOnlyGuestEveryoneAndAdminEntries) {
   EXPECT_EQ(tool_calls(), (Calls{kFlashSave}));
 }
 
+// [global]'s lists are every share's defaults: a reset of the shares'
+// lists leaves them alone, whatever lines [global] holds.
+TEST_F(ShareEdit, ResetLeavesTheListsOfGlobal) {
+  const std::string global =
+      "[global]\nworkgroup = W\ncomment = NAS\ninvalid users = \"mallory\"\nread list = \"carol\"\n";
+  write_conf(global + "[docs]\ncomment = d\ninvalid users = \"mallory\"\n");
+  EXPECT_EQ(SMB_Reset_User_Group(), 0);
+  EXPECT_EQ(conf(), global + "[docs]\ncomment = d\ninvalid users = \n");
+}
+
 TEST_F(ShareEdit, ResetWritesNothingWithoutARecord) {
   const std::string text = "[global]\nworkgroup = W\n[nocomment]\nread list = alice ,bob\n";
   write_conf(text);

@@ -90,6 +90,10 @@ TEST_F(ShareReader, SectionsBecomeRecordsByTheReadingRules) {
        kGlobal + "[Printers]\ncomment = p\n", "Printers comment=p\n"},
       {"a section of only printers and global gives nothing",
        kGlobal + "[printers]\ncomment = p\n", ""},
+      {"[global] with a comment is no share, in every spelling Samba takes for it",
+       "[global]\ncomment = NAS\ninvalid users = mallory\n[ Globals ]\ncomment = g\n[GLOBAL]\ncomment = G\n"
+       "read list = x\n[docs]\ncomment = d\n[global share]\ncomment = s\n",
+       "docs comment=d\nglobal share comment=s\n"},
   };
   for (const ReadCase &c : cases) {
     write_conf(c.conf);
