@@ -27,11 +27,19 @@ int write_result(const SMB_SHARE_RECORD *chain) {
 
 }  // namespace
 
-UniqueChain load_share_chain() { return UniqueChain(read_share_chain(frame::host_path(paths::kSmbConf))); }
+UniqueChain load_share_chain(bool *complete) {
+  return UniqueChain(read_share_chain(frame::host_path(paths::kSmbConf), complete));
+}
 
 int open_smb(SMB_SHARE_RECORD *&slot) {
   if (slot != nullptr) return -1;
-  slot = load_share_chain().release();
+  bool complete = true;
+  UniqueChain chain = load_share_chain(&complete);
+  // Close_And_Sync_SMB writes every list of the slot's chain back: a chain
+  // cut short by a lack of memory would write its missing entries, and the
+  // lists after the cut, away (an emptied valid users opens the share).
+  if (!complete) return NAS_ERR_NO_MEMORY;
+  slot = chain.release();
   return 0;
 }
 

@@ -11,10 +11,13 @@
 
 namespace nas::shares {
 
-// The chain of /etc/config/smb.conf (null: no record).
-UniqueChain load_share_chain();
+// The chain of /etc/config/smb.conf (null: no record); `complete` as
+// read_share_chain says.
+UniqueChain load_share_chain(bool *complete = nullptr);
 
-// 0 with the chain in the empty slot; -1 when the slot is in use.
+// 0 with the chain in the empty slot; -1 when the slot is in use;
+// NAS_ERR_NO_MEMORY, the slot left empty, when the file could not be read
+// or parsed whole for lack of memory.
 int open_smb(SMB_SHARE_RECORD *&slot);
 
 // Writes the slot's chain, refreshes the services, frees the chain; -1 for

@@ -127,10 +127,13 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
   return head;
 }
 
-SMB_SHARE_RECORD *read_share_chain(const std::string &host_path) {
+SMB_SHARE_RECORD *read_share_chain(const std::string &host_path, bool *complete) {
   auto text = frame::read_whole_file(host_path);
-  if (!text || !*text) return nullptr;
-  return parse_share_chain(**text);
+  if (!text || !*text) {
+    if (complete != nullptr) *complete = text || text.code() != NAS_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  return parse_share_chain(**text, complete);
 }
 
 }  // namespace nas::shares

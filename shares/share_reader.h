@@ -18,6 +18,8 @@ namespace nas::shares {
 SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete = nullptr);
 
 // The records of the file at `host_path`; null also when it cannot be read.
-SMB_SHARE_RECORD *read_share_chain(const std::string &host_path);
+// `complete` (when given) says false when the file could not be read, or
+// its chain was cut, for lack of memory.
+SMB_SHARE_RECORD *read_share_chain(const std::string &host_path, bool *complete = nullptr);
 
 }  // namespace nas::shares

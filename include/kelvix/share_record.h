@@ -130,6 +130,8 @@ KELVIX_API void SMB_Free_Share_Info(SMB_SHARE_RECORD *chain);
  * that holds a chain or NULL.
  * Open_SMB: fills an empty slot with SMB_Get_Share_Info() (NULL when there
  * are no records) and returns 0; -1 when the slot already holds a chain;
+ * NAS_ERR_NO_MEMORY (-10) when smb.conf cannot be read or parsed whole for
+ * lack of memory (a cut chain is never handed out for writing back);
  * NAS_ERR_BAD_ARG (-2) for a NULL handle. The slot changes only on 0.
  */
 KELVIX_API int Open_SMB(SMB_SHARE_RECORD **handle);

@@ -230,9 +230,10 @@ long mapped_bytes() {
   return pages * ::sysconf(_SC_PAGESIZE);
 }
 
-// A whole-file edit that cannot read all of smb.conf for lack of memory
-// writes nothing: a chain cut short would write its missing entries, and
-// every list after the cut, away (an emptied valid users opens the share).
+// A whole-file edit, or a handle's open, that cannot read all of smb.conf
+// for lack of memory writes nothing: a chain cut short would write its
+// missing entries, and every list after the cut, away (an emptied valid
+// users opens the share).
 TEST_F(ShareEdit, WholeFileEditsShortOfMemoryWriteNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own mappings do not live under an address-space limit";
@@ -258,14 +259,31 @@ TEST_F(ShareEdit, WholeFileEditsShortOfMemoryWriteNothing) {
          char *const entries[] = {entry};
          return Set_Share_Privilege("docs", entries, 1);
        }},
+      // The memory comes back before the chain is written.
+      {"Open_SMB, then Close_And_Sync_SMB", [] {
+         SMB_SHARE_RECORD *slot = nullptr;
+         const int rc = Open_SMB(&slot);
+         rlimit lim{};
+         if (::getrlimit(RLIMIT_AS, &lim) != 0) return -100;
+         lim.rlim_cur = lim.rlim_max;
+         if (::setrlimit(RLIMIT_AS, &lim) != 0) return -100;
+         if (slot != nullptr) (void)Close_And_Sync_SMB(&slot, 0);
+         return rc;
+       }},
   };
+  // A chain read here leaves its blocks pooled for the children: their
+  // reads then get past the first record before memory runs out.
+  write_conf(text);
+  ASSERT_NE(read_chain(), nullptr);
   for (const Case &c : cases) {
     write_conf(text);
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Room for the file's text, not for the nodes of its lists.
       const rlim_t limit = static_cast<rlim_t>(mapped_bytes() + static_cast<long>(text.size()) + (1L << 20));
-      const rlimit lim{limit, limit};
+      rlimit lim{};
+      if (::getrlimit(RLIMIT_AS, &lim) != 0) ::_exit(100);
+      lim.rlim_cur = limit;  // the hard limit stays, so that a call may take the memory back
       if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(100);
       ::_exit(-c.call());
     }
