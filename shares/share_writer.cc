@@ -98,6 +98,22 @@ class RecordPairing {
   std::optional<RecordsByName> by_name_;
 };
 
+// Whether the writer's grammar gives `list` at least one entry.
+bool has_entries(const SMB_USER_NODE *list) {
+  for (; list != nullptr; list = list->next)
+    if (list->name[0] != '\0') return true;
+  return false;
+}
+
+// Whether the list value of `trimmed_line` holds an entry that is not empty.
+bool value_has_entries(std::string_view trimmed_line) {
+  std::string_view rest = list_value(trimmed_line);
+  char entry[SMB_USER_ENTRY_SIZE];
+  for (std::ptrdiff_t len; (len = next_list_entry(rest, entry, sizeof entry)) >= 0;)
+    if (len > 0) return true;
+  return false;
+}
+
 }  // namespace
 
 Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out) {
@@ -140,6 +156,11 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
       case Line::kKey:
         if (current != nullptr) {
           if (const ListKey *key = list_key(parsed.field)) {
+            // A line of no entries stays as it is while the record's list
+            // is still empty: to Samba 'valid users = ""' (or "= ,") is a
+            // list of no one, which closes the share, while "valid users = "
+            // is no list and opens it to everyone.
+            if (!has_entries(current->*(key->member)) && !value_has_entries(parsed.text)) break;
             line.assign(key->key);
             line.append(" = ");
             NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key->member)));

@@ -30,7 +30,11 @@
  *   that follow the "comment" line of a listed section with
  *       key = "user",@"group",...
  *   (nothing after " = " for an empty list) and copies every other line
- *   byte for byte. It adds no key and writes no other field.
+ *   byte for byte. A list line that holds no entry (such as
+ *   'valid users = ""' or "valid users = ,", which Samba reads as a list
+ *   of no one, unlike "valid users = ", no list at all) is copied as it is
+ *   while the record's list is empty. It adds no key and writes no other
+ *   field.
  * - A chain and all its lists belong to whoever obtained it and are
  *   released with SMB_Free_Share_Info only. Records and nodes are carved
  *   from one allocation per chain: never pass them to free(), and link into

@@ -178,6 +178,35 @@ TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
             "[pub]\ncomment = p\npath = /share/pub\n");
 }
 
+// Samba reads 'valid users = ""' and 'valid users = ,' as a list of no one
+// (the share is closed), "valid users = " as no list at all (the share is
+// open). A line of no entries is read as an empty list, and must stay as
+// it is while that list stays empty.
+TEST_F(ShareWriter, ALineOfNoEntriesStaysWhileItsListStaysEmpty) {
+  struct Row {
+    const char *name;
+    const char *line;
+    void (*edit)(SMB_SHARE_RECORD *);
+    const char *after;
+  } rows[] = {
+      {"empty quotes", "valid users = \"\"\n", nullptr, "valid users = \"\"\n"},
+      {"only separators", "valid users = , ;\n", nullptr, "valid users = , ;\n"},
+      {"an entry added",
+       "valid users = \"\"\n",
+       [](SMB_SHARE_RECORD *c) { ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->valid_users, "bob").is_ok()); },
+       "valid users = \"bob\"\n"},
+      {"a list emptied by the caller",
+       "valid users = \"alice\"\n",
+       [](SMB_SHARE_RECORD *c) { c->valid_users = Remove_User_From_List(c->valid_users, "alice"); },
+       "valid users = \n"},
+  };
+  for (const Row &r : rows) {
+    write_conf(std::string("[docs]\ncomment = d\n") + r.line);
+    EXPECT_EQ(rewrite(r.edit), 0) << r.name;
+    EXPECT_EQ(conf(), std::string("[docs]\ncomment = d\n") + r.after) << r.name;
+  }
+}
+
 TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {
   write_conf(
       "[docs]\ncomment = a\nread list = x\n[docs]\nread list = untouched, no comment\n"
