@@ -227,11 +227,13 @@ bool may_be_header_comment_or_list(std::string_view raw) {
 }
 
 bool is_skipped_section(std::string_view name) {
-  // [global] holds the server's settings and every share's defaults; Samba
-  // takes [globals] for it too, and compares the name without regard to
-  // case or blanks. Taken for a share, its lists were edited as one: a
-  // reset dropped a deny that every share inherits.
-  return name == "printers" || same_parameter_name(name, "global") || same_parameter_name(name, "globals");
+  // Samba compares these names without regard to case or blanks: "[
+  // Printers ]" is its printer service. [global] holds the server's
+  // settings and every share's defaults, and Samba takes [globals] for it
+  // too. Taken for a share, its lists were edited as one: a reset dropped
+  // a deny that every share inherits.
+  return same_parameter_name(name, "printers") || same_parameter_name(name, "global") ||
+         same_parameter_name(name, "globals");
 }
 
 std::string_view field_value(std::string_view trimmed_line) {

@@ -78,8 +78,8 @@ Line classify_line(std::string_view raw, bool may_be_header = true);
 // they are without classifying them. Decided by the first non-blank byte.
 bool may_be_header_comment_or_list(std::string_view raw);
 
-// True for a section whose lines are never read: "printers", and [global]
-// in every spelling Samba takes for it ("globals", any case, any blanks).
+// True for a section whose lines are never read: "printers" and "global"
+// (also "globals"), in any case and with any blanks, as Samba names them.
 bool is_skipped_section(std::string_view name);
 
 // The value of a key line: after the first "=", up to the next tab or the

@@ -6,12 +6,13 @@
  * - The file is /etc/config/smb.conf under the appliance root
  *   (KELVIX_NAS_ROOT, "/" when unset).
  * - Every share section that has a "comment" line gives one record, in file
- *   order; the section "printers" never does, nor [global] (also spelt
- *   [globals], in any case and with any blanks, as Samba names it), which
- *   holds every share's defaults and is never written. A header line starts with
- *   "[" and ends at its first "]"; what follows on the line is ignored. Text fields are
- *   NUL-terminated and cut to their capacity minus one; a flag is 1 only
- *   when its value is exactly "yes". An absent key leaves its field zeroed.
+ *   order; the sections "printers" and "global" (also spelt "globals")
+ *   never do, in any case and with any blanks, as Samba names them: these
+ *   are its printer service and every share's defaults, never written.
+ *   A header line starts with "[" and ends at its first "]"; what follows
+ *   on the line is ignored. Text fields are NUL-terminated and cut to
+ *   their capacity minus one; a flag is 1 only when its value is exactly
+ *   "yes". An absent key leaves its field zeroed.
  * - A user list is a chain of SMB_USER_NODE entries in file order. A group
  *   entry is "@" followed by the group name, a user entry the bare name; no
  *   entry holds a double quote. A list value is read the way Samba reads
