@@ -40,7 +40,9 @@ auto locked_read(std::string_view file, const Options &opt, Read &&read) -> decl
   // lock, and taking one would leave a lock file beside every absent file.
   // A writer that creates it meanwhile renames a whole file into place.
   if (opt.lock && ::access(host.c_str(), F_OK) == 0) {
-    auto taken = FileLock::acquire(host, LockMode::kShared);
+    // A reader that may not open the lock file (a non-root caller beside
+    // root's lock file) reads without it: writers rename whole files in.
+    auto taken = FileLock::acquire_shared_if_permitted(host);
     if (!taken) return taken.status();
     lock = std::move(*taken);
   }

@@ -1,7 +1,8 @@
 // The configuration-file service: fields and sections of INI files (the
 // grammar is in ini.h), on logical paths resolved under the appliance root.
 //
-// Locks: every read takes a shared lock on the file (unless told not to),
+// Locks: every read takes a shared lock on the file (unless told not to,
+// or the process may not open the lock file: then it reads without it),
 // every write the exclusive lock, held across the whole read-modify-write;
 // both are the frame's one lock per real file (file_lock.h), so they are
 // counted with any lock the calling thread already holds on it, and a

@@ -31,11 +31,23 @@ int flock_retry(int fd, int op) {
   return rc;
 }
 
+// Why a process may not open or create a lock file: its rights or a
+// read-only file system, not a fault of the file.
+bool refused_by_rights(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 }  // namespace
 
 std::string lock_file_for(const std::string &real_path) { return real_path + ".lckfile"; }
 
 Result<FileLock> FileLock::acquire(const std::string &host_path, LockMode mode) {
+  return take(host_path, mode, false);
+}
+
+Result<FileLock> FileLock::acquire_shared_if_permitted(const std::string &host_path) {
+  return take(host_path, LockMode::kShared, true);
+}
+
+Result<FileLock> FileLock::take(const std::string &host_path, LockMode mode, bool refusal_is_no_lock) {
   auto real = resolve_real_path(host_path);
   if (!real) return real.status();
   std::string lock_path = lock_file_for(*real);
@@ -43,6 +55,7 @@ Result<FileLock> FileLock::acquire(const std::string &host_path, LockMode mode) 
   auto it = t_held.find(lock_path);
   if (it == t_held.end()) {
     UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd && refusal_is_no_lock && refused_by_rights(errno)) return FileLock();
     if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
     if (flock_retry(fd.get(), mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) != 0)
       return status_from_errno(errno, NAS_ERR_OPEN);

@@ -25,6 +25,13 @@ class FileLock {
   // locked.
   static Result<FileLock> acquire(const std::string &host_path, LockMode mode);
 
+  // As acquire(kShared), for a reader that can do without the lock: when
+  // this process may not open or create the lock file (one that root's
+  // writers made, mode 0600, or a read-only folder) it gets a FileLock that
+  // holds nothing (held() is false) instead of an error. Writers replace
+  // the file by rename, so such a reader still reads a whole file.
+  static Result<FileLock> acquire_shared_if_permitted(const std::string &host_path);
+
   FileLock() = default;
   FileLock(FileLock &&other) noexcept;
   FileLock &operator=(FileLock &&other) noexcept;
@@ -40,6 +47,7 @@ class FileLock {
  private:
   FileLock(std::string lock_path, std::string real_path, LockMode mode)
       : lock_path_(std::move(lock_path)), real_path_(std::move(real_path)), mode_(mode) {}
+  static Result<FileLock> take(const std::string &host_path, LockMode mode, bool refusal_is_no_lock);
 
   std::string lock_path_;
   std::string real_path_;

@@ -20,7 +20,10 @@
  *   whole until the new one replaces it, and a failed write leaves it as it
  *   was. Nothing is written when nothing changes.
  * - Locks: readers hold a shared lock on the file (except the _NoLock
- *   form), writers the exclusive lock across their read-modify-write. The
+ *   form, and a process that may not open or create the lock file, such
+ *   as a non-root caller beside root's, which reads without it: writers
+ *   rename whole files into place), writers the exclusive lock across
+ *   their read-modify-write. The
  *   lock is on "<real file>.lckfile", shared with every other writer of the
  *   file; a lock the calling thread already holds on the file (from
  *   Ini_Conf_Write_Lock_File, say) is counted, not taken again. A lock is

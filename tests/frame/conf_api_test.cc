@@ -115,6 +115,40 @@ TEST_F(ConfApi, UnreadableFileIsAnOpenError) {
   EXPECT_EQ(read(kFile), kText);
 }
 
+// Root's writers leave the lock file beside the file, mode 0600. Another
+// user who may read the file reads it all the same, without the lock it
+// cannot open; writing still needs the lock.
+TEST_F(ConfApi, AnotherUserReadsAFileWhoseLockFileIsRoots) {
+  ASSERT_EQ(Conf_Set_Field(kFile, "Public", "path", "/share/P"), NAS_OK);
+  ASSERT_TRUE(exists("/etc/config/test.conf.lckfile"));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setuid(65534) != 0) ::_exit(99);  // not root: this test cannot drop rights
+    const int fd = ::open(host(kFile).c_str(), O_RDONLY);
+    if (fd < 0) ::_exit(98);  // the sandbox itself is closed to that user
+    ::close(fd);
+    char buf[16] = "";
+    char profile[16] = "";
+    const int exit_code =
+        (Conf_Get_Field(kFile, "Public", "path", buf, sizeof buf) == 8 && std::strcmp(buf, "/share/P") == 0 ? 0 : 1) |
+        (GetPrivateProfileString("Public", "path", "default", profile, sizeof profile, kFile) == 8 &&
+                 std::strcmp(profile, "/share/P") == 0
+             ? 0
+             : 2) |
+        (Conf_Set_Field(kFile, "Public", "path", "/x") == NAS_ERR_OPEN ? 0 : 4);
+    ::_exit(exit_code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "needs root to run as another user";
+  if (WEXITSTATUS(status) == 98) GTEST_SKIP() << "the sandbox is not open to other users";
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "Conf_Get_Field failed";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "GetPrivateProfileString gave the default";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "a write without the lock";
+  EXPECT_EQ(Conf_Get_Field(kFile, "Public", "path", nullptr, 0), 8);
+}
+
 TEST_F(ConfApi, SetThroughTheLinkChangesTheRealFile) {
   ASSERT_EQ(::chmod(host("/etc/config/smb.conf").c_str(), 0640), 0);
   ASSERT_EQ(Conf_Set_Field("/etc/smb.conf", "docs", "path", "/share/docs"), NAS_OK);
