@@ -22,6 +22,15 @@ int number_or_zero(std::string_view text) { return std::max(0, conf::parse_integ
 
 bool usable_mapping(std::string_view name) { return is_plain_name(name) && name.size() <= kMaxMappingName; }
 
+// Whether smb.conf's section `name` is Samba's global one, which holds no
+// share: [global], [globals], and the lines before the first header
+// (section "").
+bool is_global_section(std::string_view name) {
+  name = conf::trim(name);
+  return name.empty() || conf::names_equal(name, kGlobalSection, Case::kInsensitive) ||
+         conf::names_equal(name, kGlobalSectionAlias, Case::kInsensitive);
+}
+
 // The sections "<prefix><n>" of `text` with their fields, by n; a section in
 // several blocks is one, and a field named twice has its last value (as
 // the configuration service reads it).
@@ -87,6 +96,7 @@ Result<std::vector<RemoteDevice>> read_remote_devices() {
 }
 
 Result<std::optional<std::string>> read_share_path(std::string_view share) {
+  if (is_global_section(share)) return std::optional<std::string>();
   auto text = conf::read_text_if_present(paths::kSmbConf);
   if (!text) return text.status();
   if (!text->has_value()) return std::optional<std::string>();
@@ -104,8 +114,9 @@ Result<std::vector<std::string>> read_share_paths() {
   // share whose last "path" line counts.
   std::map<std::string, std::string> by_share;
   conf::visit(**text, [&](const Entry &e) {
-    if (e.is_header || e.section.empty() || !conf::names_equal(e.key, kKeySharePath, Case::kInsensitive)) return;
-    if (conf::names_equal(e.section, kGlobalSection, Case::kInsensitive)) return;
+    if (e.is_header || is_global_section(e.section) ||
+        !conf::names_equal(e.key, kKeySharePath, Case::kInsensitive))
+      return;
     by_share[ascii_lower(e.section)] = e.value;
   });
   for (auto &[share, path] : by_share)

@@ -33,7 +33,9 @@
  * - /etc/config/smb.conf: a share's configured volume is the volume whose
  *   mount point is its "path" or a folder above it (compared by path
  *   components after removing "." and ".." lexically; links are not
- *   followed). Share names match regardless of case, as in Samba.
+ *   followed). Share names match regardless of case, as in Samba;
+ *   [global], [globals] and the lines before the first header are Samba's
+ *   global section, no share.
  * - /var/log/kelvix_nas/storage.log: the storage trace (SM_TRACE).
  * The INI files are read through the configuration service (kelvix/conf.h)
  * under its shared lock; each call reads each file it needs once.

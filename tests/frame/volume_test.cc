@@ -323,6 +323,25 @@ TEST_F(Volumes, ShareVolumeComesFromItsPath) {
   EXPECT_EQ(Get_Configured_Vol_No_For_Share(nullptr), NAS_ERR_BAD_ARG);
 }
 
+// [global], spelled [globals] too, and the lines before the first header
+// (which Samba reads as [global]) hold no share: a path there gives no
+// share a volume.
+TEST_F(Volumes, TheGlobalSectionIsNoShare) {
+  write("/etc/config/smb.conf",
+        "path = /share/CACHEDEV1_DATA/top\n[global]\npath = /share/CACHEDEV1_DATA/g\n"
+        "[Globals]\npath = /share/CACHEDEV3_DATA/gs\n[docs]\npath = /share/CACHEDEV2_DATA/d\n");
+  for (const char *name : {"global", "GLOBAL", " global ", "globals", " "}) {
+    EXPECT_EQ(Get_Configured_Vol_No_For_Share(name), NAS_ERR_NOT_EXIST) << "[" << name << "]";
+    int vol_no = -100;
+    EXPECT_EQ(Volume_Get_Vol_ID_For_Share(name, &vol_no), NAS_ERR_NOT_EXIST) << "[" << name << "]";
+    EXPECT_EQ(vol_no, -100) << "[" << name << "]";
+  }
+  EXPECT_EQ(Get_Configured_Vol_No_For_Share("docs"), 2);
+  int numbers[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(Get_All_Configured_Vol_For_Share_Ex(numbers, 4), 1) << "only [docs] is a share";
+  EXPECT_EQ(numbers[0], 2);
+}
+
 TEST_F(Volumes, VolumeOfAPathIsTheMountPointAboveIt) {
   struct Case {
     const char *path;
