@@ -1,5 +1,7 @@
 #include "frame/line_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -10,8 +12,18 @@
 namespace nas::frame {
 
 Result<LineReader> LineReader::open(const std::string &host_path) {
-  UniqueFile file(std::fopen(host_path.c_str(), "re"));
-  if (!file) return status_from_errno(errno, errno == ENOENT ? NAS_ERR_NOT_EXIST : NAS_ERR_OPEN);
+  // O_NONBLOCK so that a named pipe put where a file is expected is refused
+  // below rather than holding the caller until some writer opens it.
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return status_from_errno(errno, errno == ENOENT ? NAS_ERR_NOT_EXIST : NAS_ERR_OPEN);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return status_from_errno(errno, NAS_ERR_OPEN);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return Status(NAS_ERR_OPEN);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return status_from_errno(errno, NAS_ERR_OPEN);
+  UniqueFile file(::fdopen(fd.get(), "r"));
+  if (!file) return status_from_errno(errno, NAS_ERR_OPEN);
+  (void)fd.release();  // the FILE owns it now
   return LineReader(std::move(file));
 }
 

@@ -14,7 +14,8 @@ namespace nas::frame {
 class LineReader {
  public:
   // NAS_ERR_NOT_EXIST when the file is missing, NAS_ERR_OPEN when it
-  // cannot be opened otherwise.
+  // cannot be opened otherwise or is a named pipe or socket (refused at
+  // once, never waited on).
   static Result<LineReader> open(const std::string &host_path);
 
   LineReader(LineReader &&other) noexcept;

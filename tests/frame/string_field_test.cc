@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/file_lock.h"
@@ -244,6 +247,28 @@ TEST_F(OneString, FailuresHaveTheirCodes) {
   EXPECT_EQ(SYS_Get_One_String("/etc/config/list", 1, ':', nullptr, buf, sizeof buf), NAS_ERR_BAD_ARG);
   EXPECT_EQ(SYS_Get_One_String("/etc/config/list", 0, ':', "a", buf, sizeof buf), NAS_ERR_BAD_ARG);
   EXPECT_STREQ(buf, "x");
+}
+
+// A named pipe where the file should be is refused at once: waiting for a
+// writer that may never come would hold the caller forever.
+TEST_F(OneString, ANamedPipeIsRefusedNotWaitedOn) {
+  const std::string pipe = host("/etc/config/pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  std::promise<int> result;
+  auto done = result.get_future();
+  std::thread reader([&] {
+    char buf[16] = "x";
+    result.set_value(SYS_Get_One_String("/etc/config/pipe", 1, ':', "a", buf, sizeof buf));
+  });
+  const bool returned = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  if (!returned) {
+    // Let the waiting reader go: a writer that opens and closes the pipe.
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  reader.join();
+  EXPECT_TRUE(returned) << "waited for a writer of the pipe";
+  EXPECT_EQ(done.get(), NAS_ERR_OPEN);
 }
 
 TEST_F(OneString, ReadsTheFileUnderTheApplianceRoot) {
