@@ -79,6 +79,13 @@ class Lines {
   // The trimmed name of a header line, or nothing for any other line. A
   // continued name is joined (valid until the next header).
   std::optional<std::string_view> header(const Line &line) const {
+    auto written = written_header(line);
+    if (!written) return std::nullopt;
+    return trim(*written);
+  }
+
+  // The name of a header line as written, untrimmed.
+  std::optional<std::string_view> written_header(const Line &line) const {
     if (line.first == line.end || text_[line.first] != '[') return std::nullopt;
     std::string_view rest = text_.substr(line.first + 1, line.end - line.first - 1);
     // Joining drops only marks, blanks and line feeds: a run without "]"
@@ -89,7 +96,7 @@ class Lines {
       frame::append_joined(rest, joined_name_);
       rest = joined_name_;
     }
-    return trim(rest.substr(0, rest.find(']')));
+    return rest.substr(0, rest.find(']'));
   }
 
   // The offset of the "=" of a field line, or npos for any other line
@@ -204,13 +211,13 @@ void visit(std::string_view text, const std::function<void(const Entry &)> &each
   Lines lines(text);
   std::string_view section;
   for (Line line; lines.next(line);) {
-    if (auto name = lines.header(line)) {
-      section = *name;
-      each(Entry{section, {}, {}, true});
+    if (auto written = lines.written_header(line)) {
+      section = trim(*written);
+      each(Entry{section, {}, {}, true, *written});
       continue;
     }
     const std::size_t eq = lines.equals(line);
-    if (eq != std::string_view::npos) each(Entry{section, lines.key(line, eq), lines.value(line, eq), false});
+    if (eq != std::string_view::npos) each(Entry{section, lines.key(line, eq), lines.value(line, eq), false, {}});
   }
 }
 

@@ -59,6 +59,9 @@ struct Entry {
   std::string_view key;
   std::string_view value;
   bool is_header = false;
+  // For a header line: the name as written between "[" and the first "]",
+  // its outer blanks kept (Samba keeps them: "[ docs ]" is no [docs]).
+  std::string_view written_section;
 };
 void visit(std::string_view text, const std::function<void(const Entry &)> &each);
 

@@ -83,10 +83,29 @@ bool FileStamp::operator==(const FileStamp &o) const {
 
 namespace {
 
-// A section name as Samba compares it.
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether Samba takes the section for [global]: it compares the name with
+// "global" and "globals" without case and without any white space, so
+// "[ global ]" and "[glo bal]" are [global] too.
+bool names_global(std::string_view key) {
+  std::string bare;
+  for (char c : key)
+    if (!is_space(c)) bare.push_back(c);
+  return bare == "global" || bare == "globals";
+}
+
+// A section name as Samba compares it: without case, each run of white
+// space read as its first character, and the blanks just inside the
+// brackets kept ("[ docs ]" is another share than [docs]).
 std::string section_key(std::string_view name) {
-  std::string key = frame::ascii_lower(trim_share_name(name));
-  if (key == "globals") key = "global";
+  std::string key;
+  key.reserve(name.size());
+  for (char c : name) {
+    if (is_space(c) && !key.empty() && is_space(key.back())) continue;
+    key.push_back(frame::ascii_lower(c));
+  }
+  if (names_global(key)) key = "global";
   return key;
 }
 
@@ -105,7 +124,7 @@ class ShareListTable::Parser {
     if (!failure_) return current;
     conf::visit(text, [&](const conf::Entry &e) {
       if (!failure_) return;
-      if (e.is_header) current = section_key(e.section);
+      if (e.is_header) current = section_key(e.written_section);
       Section &section = enter(current);
       if (!e.is_header) take(e, current, section, depth);
     });
@@ -193,7 +212,10 @@ const std::optional<std::string> &ShareListTable::effective(const Section &secti
 }
 
 std::optional<std::string_view> ShareListTable::value(std::string_view share, ListKind kind) const {
-  const auto it = lists_.find(section_key(share));
+  // [global] holds defaults, no share: no client reaches it by name.
+  const std::string key = section_key(share);
+  if (key == "global") return std::nullopt;
+  const auto it = lists_.find(key);
   if (it == lists_.end()) return std::nullopt;
   const std::optional<std::string> &v = effective(it->second, static_cast<std::size_t>(kind));
   if (!v) return std::nullopt;
@@ -403,7 +425,13 @@ Result<std::shared_ptr<const AccessSnapshot>> access_snapshot() {
       if (first) {
         next.included.emplace_back(host, FileStamp::of(host, now));
         auto included = frame::read_whole_file(host);
-        if (!included) return included.status();
+        if (!included) {
+          // Samba opens a folder as a file that ends at once: it includes
+          // nothing and reads on.
+          struct stat st {};
+          if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return included.status();
+          included = std::optional<std::string>(std::string());
+        }
         it->second = std::move(*included);
       }
       if (!it->second) return std::optional<std::string_view>();

@@ -60,9 +60,11 @@ struct FileStamp {
 std::optional<std::string_view> list_entry_group(std::string_view entry);
 
 // The list values of each section, read as Samba reads them:
-// - section names compared without case, runs of blanks as one, and
-//   "globals" or the lines before the first header as [global]; parameter
-//   names without case or white space;
+// - section names compared without case, runs of blanks as one and the
+//   blanks inside the brackets kept ("[ docs ]" is no [docs]); "global"
+//   or "globals" without case or any blank ("[glo bal]"), and the lines
+//   before the first header, are [global], which no share name reaches;
+//   parameter names without case or white space;
 // - a field named more than once has its last value;
 // - a section that sets no value for a list takes what [global] had set
 //   before the section first appeared;
@@ -71,7 +73,8 @@ std::optional<std::string_view> list_entry_group(std::string_view entry);
 //   lines set nothing; a later copy replaces an earlier one;
 // - "include = FILE" (an absolute logical path) reads FILE in place of the
 //   line: its first lines belong to the section of the include line, and
-//   the lines after the include line to the section FILE ends in. A name
+//   the lines after the include line to the section FILE ends in. A
+//   folder includes nothing, as in Samba. A name
 //   with "%" (per client), a missing file, a file already being read (a
 //   loop) and any include past 100 deep are left out; a file that cannot
 //   be read, or more than 64 MiB of text in all (files included many times

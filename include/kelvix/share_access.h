@@ -104,16 +104,20 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * without case) or one of the user's groups ("@group", "+group", "+&group"
  * or "&+group"; the primary group included; a bare netgroup "&group"
  * covers nobody). The lists are read as Samba reads smb.conf: section
- * names compared without case and with runs of blanks as one ("[globals]"
- * and the lines before the first header being [global]), key names without
+ * names compared without case and with runs of blanks as one, the blanks
+ * just inside the brackets kept ("[ docs ]" is no share "docs");
+ * "[globals]", a [global] name with blanks in it ("[glo bal]") and the
+ * lines before the first header being [global], which is no share (level
+ * 0 for the share name "global"), key names without
  * case or blanks ("Write List", "writelist"), a list the share does not
  * set taken from what [global] set before the share's section, "copy =
  * share" giving what the section's own lines do not set from a share
  * defined before it (the last copy counting), and "include = FILE" read in
  * place of its line (an absolute logical path; one with "%", which is per
  * client, a missing file, a loop, and includes past 100 deep are not
- * followed). An included file that is there but cannot be read fails the
- * lookup as smb.conf does (level 0). What is kept between calls is checked
+ * followed; a folder includes nothing, as Samba reads it). An included
+ * file that is there but cannot be read fails the lookup as smb.conf does
+ * (level 0). What is kept between calls is checked
  * against smb.conf, the included files and the account files. The _Ex form
  * also lets the every-user entry ("@everyone") cover any user; _Ex2 takes
  * that choice as `every_user` (non-zero: yes).

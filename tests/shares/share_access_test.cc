@@ -417,6 +417,33 @@ TEST_F(ShareAccess, HandEditedFilesReadAsSambaReadsThem) {
   }
 }
 
+// Samba keeps the blanks just inside a header's brackets ("[ docs ]" is a
+// share no client reaches as "docs") and takes any name that is "global"
+// or "globals" once case and blanks are set aside for [global], which is
+// no share. Each row checked with testparm and a real smbd.
+TEST_F(ShareAccess, SectionNamesAsSambaNamesThem) {
+  struct Row {
+    const char *what, *body, *user, *share;
+    int level;
+  };
+  const Row rows[] = {
+      {"blanks inside the brackets", "[ docs ]\ncomment = d\nwrite list = bob\n", "bob", "docs", 0},
+      {"a padded section is another share",
+       "[docs]\ncomment = d\nwrite list = bob\n[ docs ]\ncomment = e\ninvalid users = bob\n", "bob", "docs", 2},
+      {"a blank before the bracket", "  [docs]\ncomment = d\nwrite list = bob\n", "bob", "docs", 2},
+      {"[glo bal] is [global]", "[glo bal]\ninvalid users = bob\n[docs]\ncomment = d\nwrite list = bob\n", "bob",
+       "docs", 0},
+      {"[G L O B A L S] is [global]", "[G L O B A L S]\ninvalid users = bob\n[docs]\ncomment = d\nwrite list = bob\n",
+       "bob", "docs", 0},
+      {"[global] is no share", "[global]\nwrite list = bob\n", "bob", "global", 0},
+      {"[globals] is no share", "[globals]\nwrite list = bob\n", "bob", "globals", 0},
+  };
+  for (const Row &row : rows) {
+    write(kSmbConf, std::string("[global]\nworkgroup = WORKGROUP\n") + row.body);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.level) << row.what;
+  }
+}
+
 // "include = FILE" reads FILE in place of its line, as Samba does: the
 // lines after the include line belong to the section FILE ends in. A
 // change of the included file alone is seen by the next lookup.
@@ -453,9 +480,15 @@ TEST_F(ShareAccess, IncludedFilesAreReadInPlace) {
   write(kSmbConf, many);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "s1499"), 0);
 
+  // A folder includes nothing, and the lines after it count, as in Samba
+  // (testparm and smbd read on past it).
+  ASSERT_EQ(::mkdir(host("/etc/config/a-folder.conf").c_str(), 0755), 0);
+  write(kSmbConf, "[docs]\ncomment = d\ninclude = /etc/config/a-folder.conf\nwrite list = bob\n");
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 2);
+
   // An included file that is there but cannot be read fails the lookup:
   // leaving it out could leave out a deny.
-  ASSERT_EQ(::mkdir(host("/etc/config/not-a-file.conf").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(host("/etc/config/not-a-file.conf").c_str(), 0644), 0);
   write(kSmbConf, "[docs]\ncomment = d\nwrite list = bob\ninclude = /etc/config/not-a-file.conf\n");
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
   uid_t *uids = nullptr;
