@@ -198,7 +198,11 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!lock) return lock.status();
   auto smb_conf = read_smb_conf({.names = Case::kInsensitive, .lock = false});
   if (!smb_conf) return smb_conf.status();
-  if (conf::has_section(*smb_conf, name, Case::kInsensitive)) return Status(NAS_ERR_EXISTS);
+  // Samba reads each run of blanks in a section name as one: "[my  docs]"
+  // is the share "my docs", and a second section of that name would add
+  // to it rather than make a new one.
+  for (const std::string &section : conf::section_names(*smb_conf, Case::kInsensitive))
+    if (iequals(trim_share_name(section), name)) return Status(NAS_ERR_EXISTS);
 
   SectionFacts facts;
   facts.snapshot_keys = !exists(paths::kSambaUpdatePackage);

@@ -22,7 +22,7 @@ Status check_share_name_legal(std::string_view name);
 bool is_reserved_share(std::string_view name);
 
 // Names that are not free for a new share whatever smb.conf holds: the
-// printer services and the global section.
+// printer services and the names Samba reads as the global section.
 bool is_refused_share_name(std::string_view name);
 
 // Comparison without regard to case (ASCII letters).

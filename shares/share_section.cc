@@ -65,6 +65,10 @@ Result<NewShare> new_share_from_record(const NAS_SHARE_CREATE_INFO &info) {
   auto path = field_text(info.path);
   if (!comment || !path || breaks_line(*comment) || breaks_line(*path)) return Status(NAS_ERR_BAD_ARG);
   if (path->empty() || path->front() != '/') return Status(NAS_ERR_BAD_ARG);
+  // smb.conf keeps no blank at the end of a value: the section would name
+  // the folder without it, another folder than the one made here (perhaps
+  // another share's).
+  if (std::string_view(" \t\v\f").find(path->back()) != std::string_view::npos) return Status(NAS_ERR_BAD_ARG);
   share.comment = std::move(*comment);
   share.path = std::move(*path);
 

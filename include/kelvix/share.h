@@ -98,15 +98,20 @@ KELVIX_API int Is_Reserved_Share(const char *name);
  *                              name without its terminator; a negative
  *                              count, or names
  *                              missing for a positive count; a path that is
- *                              not absolute; a comment or path with CR or LF
+ *                              not absolute or ends in a blank (smb.conf
+ *                              would name the folder without it); a
+ *                              comment or path with CR or LF
  *   NAS_ERR_ILLEGAL_NAME (-24) the name breaks the rules of
  *                              Check_Share_Name_Legal (a name field without
  *                              its terminator is too long, whatever blanks
  *                              it ends in); a read or write name
  *                              with a control character, a double quote or
  *                              a comma
- *   NAS_ERR_EXISTS (-8)        "printers", "print$", "printer$", "global",
- *                              or a section of that name exists (no case)
+ *   NAS_ERR_EXISTS (-8)        "printers", "print$", "printer$", a name
+ *                              Samba reads as [global] ("global" or
+ *                              "globals", without regard to case or to any
+ *                              blank), or a section of that name exists
+ *                              (no case, each run of blanks as one)
  *   NAS_ERR_NOT_EXIST (-6)     the folder is missing and so is its parent
  *   NAS_ERR_OPEN (-3)          smb.conf cannot be read or locked
  *   NAS_ERR_FAIL (-1)          a file or the folder cannot be written;

@@ -119,7 +119,8 @@ TEST_F(ShareCreate, OneRewriteEqualsTheKeyByKeySequence) {
 }
 
 TEST_F(ShareCreate, BadInputChangesNothing) {
-  write(kSmbConf, read(kSmbConf) + "[Existing]\ncomment = e\npath = /share/CACHEDEV1_DATA/e\n");
+  write(kSmbConf, read(kSmbConf) + "[Existing]\ncomment = e\npath = /share/CACHEDEV1_DATA/e\n"
+                                    "[my  docs]\ncomment = m\npath = /share/CACHEDEV1_DATA/m\n");
   struct Row {
     const char *what;
     NAS_SHARE_CREATE_INFO info;
@@ -137,6 +138,13 @@ TEST_F(ShareCreate, BadInputChangesNothing) {
       {"global", info("global"), NAS_ERR_EXISTS},
       {"GLOBAL", info("GLOBAL"), NAS_ERR_EXISTS},
       {"existing in other case", info("existing"), NAS_ERR_EXISTS},
+      // Samba reads these as [global], and "[my  docs]" as the share "my docs".
+      {"globals", info("Globals"), NAS_ERR_EXISTS},
+      {"global with blanks inside", info("glo bal"), NAS_ERR_EXISTS},
+      {"existing with a run of blanks", info("my docs"), NAS_ERR_EXISTS},
+      // smb.conf would name the folder without the blank.
+      {"path ending in a blank", info("docs", "/share/CACHEDEV1_DATA/docs "), NAS_ERR_BAD_ARG},
+      {"path ending in a tab", info("docs", "/share/CACHEDEV1_DATA/docs\t"), NAS_ERR_BAD_ARG},
       {"tab inside", info("a\tb"), NAS_ERR_ILLEGAL_NAME},
       {"escape", info("a\x1b"), NAS_ERR_ILLEGAL_NAME},
       {"line feed", info("a\nb"), NAS_ERR_ILLEGAL_NAME},
@@ -163,6 +171,7 @@ TEST_F(ShareCreate, BadInputChangesNothing) {
     EXPECT_EQ(read(kSmbConf), before) << row.what;
     EXPECT_FALSE(exists("/etc/config/enc_migrate.conf")) << row.what;
     EXPECT_FALSE(exists("/share/CACHEDEV1_DATA/docs")) << row.what;
+    EXPECT_FALSE(exists("/share/CACHEDEV1_DATA/docs ")) << row.what;
   }
   EXPECT_EQ(Create_NAS_Share(nullptr), NAS_ERR_BAD_ARG);
 }

@@ -90,9 +90,12 @@ TEST(ShareName, ReservedShares) {
 }
 
 TEST(ShareName, RefusedNames) {
-  for (const char *name : {"printers", "Printers", "PRINT$", "printer$", "global", "GLOBAL", "Global"})
+  // Samba reads a section as [global] when its name is "global" or
+  // "globals" once case and every blank are set aside.
+  for (const char *name : {"printers", "Printers", "PRINT$", "printer$", "global", "GLOBAL", "Global", "globals",
+                           "Globals", "g lobal", "Glo bal s", "G L O B A L"})
     EXPECT_TRUE(nas::shares::is_refused_share_name(name)) << name;
-  for (const char *name : {"printer", "globals", "print", "docs"})
+  for (const char *name : {"printer", "globalx", "my global", "print", "docs"})
     EXPECT_FALSE(nas::shares::is_refused_share_name(name)) << name;
 }
 
