@@ -17,16 +17,62 @@ constexpr std::string_view kPlaceholder = "#share_name#";
 
 }  // namespace
 
+namespace {
+
+// The share name as the shell must see it where the placeholder stands: a
+// package may have put the placeholder in quotes of its own, and a
+// single-quoted word inside double quotes would leave "$(...)" and "`...`"
+// of the name to the shell.
+enum class Quoting { kNone, kSingle, kDouble };
+
+std::string name_for(Quoting quoting, std::string_view share) {
+  switch (quoting) {
+    case Quoting::kNone:
+      return frame::single_quoted(share);
+    case Quoting::kSingle: {
+      // Close the quotes, an escaped quote, open them again.
+      std::string out;
+      for (char c : share) {
+        if (c == '\'') out += "'\\''";
+        else out.push_back(c);
+      }
+      return out;
+    }
+    case Quoting::kDouble: {
+      std::string out(share.size() * 2 + 1, '\0');
+      out.resize(static_cast<std::size_t>(frame::escape_for_double_quotes(share, out.data())));
+      return out;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::optional<std::string> hook_command(std::string_view command, std::string_view share) {
   if (command.size() > kMaxHookCommand) return std::nullopt;
-  const std::string word = frame::single_quoted(share);
   std::string out;
-  for (std::size_t pos = 0;;) {
-    const std::size_t hit = command.find(kPlaceholder, pos);
-    out.append(command.substr(pos, hit - pos));
-    if (hit == std::string_view::npos) break;
-    out.append(word);
-    pos = hit + kPlaceholder.size();
+  Quoting quoting = Quoting::kNone;
+  for (std::size_t pos = 0; pos < command.size();) {
+    if (command.substr(pos).starts_with(kPlaceholder)) {
+      out.append(name_for(quoting, share));
+      pos += kPlaceholder.size();
+      continue;
+    }
+    const char c = command[pos];
+    out.push_back(c);
+    ++pos;
+    if (quoting == Quoting::kSingle) {
+      if (c == '\'') quoting = Quoting::kNone;
+    } else if (c == '\\') {
+      // The next character is taken as it is (in double quotes as well,
+      // for the ones that matter there).
+      if (pos < command.size()) out.push_back(command[pos++]);
+    } else if (c == '"') {
+      quoting = quoting == Quoting::kDouble ? Quoting::kNone : Quoting::kDouble;
+    } else if (c == '\'' && quoting == Quoting::kNone) {
+      quoting = Quoting::kSingle;
+    }
   }
   return out;
 }

@@ -1,6 +1,8 @@
 // The add-on packages' hooks on share changes: command lines in
 // /etc/config/vpkg_vol.conf, one per package section, run through the shell
-// with "#share_name#" replaced by the share name as one single-quoted word.
+// with "#share_name#" replaced by the share name as one word the shell does
+// not interpret: single-quoted where the placeholder stands unquoted,
+// escaped for the quotes the command put around it otherwise.
 #pragma once
 
 #include <optional>

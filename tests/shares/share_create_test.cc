@@ -260,6 +260,26 @@ TEST_F(ShareCreate, HooksGetTheNameAsOneQuotedWord) {
   EXPECT_NE(trace().find("not run"), std::string::npos);
 }
 
+// A package may quote the placeholder itself, as it would for a name with
+// blanks: the name stays one word there too, and the shell runs nothing in
+// it.
+TEST_F(ShareCreate, HooksQuotingThePlaceholderRunNothingInTheName) {
+  const std::string log = host("/hooks.log");
+  write("/etc/config/vpkg_vol.conf",
+        "[double]\nShare_Add_Action = cd " + root() + " && printf 'd[%s]\\n' \"#share_name#\" >> " + log + "\n"
+        "[single]\nShare_Add_Action = cd " + root() + " && printf 's[%s]\\n' '#share_name#' >> " + log + "\n"
+        "[inside]\nShare_Add_Action = cd " + root() + " && printf 'i[%s]\\n' \"x-#share_name#-y\" >> " + log + "\n");
+  int n = 0;
+  for (const std::string name : {"$(touch pwned) `touch pwned2` x", "it's $HOME x"}) {
+    std::remove(log.c_str());
+    NAS_SHARE_CREATE_INFO i = info(name, std::string(kVolume) + "/hooked" + std::to_string(++n));
+    ASSERT_EQ(Create_NAS_Share(&i), NAS_OK) << name;
+    EXPECT_EQ(read("/hooks.log"), "d[" + name + "]\ns[" + name + "]\ni[x-" + name + "-y]\n") << name;
+    EXPECT_FALSE(exists("/pwned")) << name;
+    EXPECT_FALSE(exists("/pwned2")) << name;
+  }
+}
+
 TEST_F(ShareCreate, FailedStepLeavesNothing) {
   // enc_migrate.conf cannot be written (a folder stands in its place).
   ASSERT_EQ(::mkdir(host("/etc/config/enc_migrate.conf").c_str(), 0755), 0);
