@@ -7,6 +7,7 @@
 #include "frame/ini.h"
 #include "frame/paths.h"
 #include "frame/profile.h"
+#include "frame/samba_names.h"
 #include "frame/text_compare.h"
 
 namespace nas::frame {
@@ -22,14 +23,10 @@ int number_or_zero(std::string_view text) { return std::max(0, conf::parse_integ
 
 bool usable_mapping(std::string_view name) { return is_plain_name(name) && name.size() <= kMaxMappingName; }
 
-// Whether smb.conf's section `name` is Samba's global one, which holds no
+// Whether smb.conf's section `name` holds Samba's global settings, no
 // share: [global], [globals], and the lines before the first header
 // (section "").
-bool is_global_section(std::string_view name) {
-  name = conf::trim(name);
-  return name.empty() || conf::names_equal(name, kGlobalSection, Case::kInsensitive) ||
-         conf::names_equal(name, kGlobalSectionAlias, Case::kInsensitive);
-}
+bool names_global_lines(std::string_view name) { return conf::trim(name).empty() || is_global_section(name); }
 
 // The sections "<prefix><n>" of `text` with their fields, by n; a section in
 // several blocks is one, and a field named twice has its last value (as
@@ -96,7 +93,7 @@ Result<std::vector<RemoteDevice>> read_remote_devices() {
 }
 
 Result<std::optional<std::string>> read_share_path(std::string_view share) {
-  if (is_global_section(share)) return std::optional<std::string>();
+  if (names_global_lines(share)) return std::optional<std::string>();
   auto text = conf::read_text_if_present(paths::kSmbConf);
   if (!text) return text.status();
   if (!text->has_value()) return std::optional<std::string>();
@@ -114,7 +111,7 @@ Result<std::vector<std::string>> read_share_paths() {
   // share whose last "path" line counts.
   std::map<std::string, std::string> by_share;
   conf::visit(**text, [&](const Entry &e) {
-    if (e.is_header || is_global_section(e.section) ||
+    if (e.is_header || names_global_lines(e.section) ||
         !conf::names_equal(e.key, kKeySharePath, Case::kInsensitive))
       return;
     by_share[ascii_lower(e.section)] = e.value;

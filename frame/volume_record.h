@@ -39,9 +39,6 @@ inline constexpr char kKeyMountPath[] = "mountPath";
 inline constexpr char kSystemSection[] = "System";
 inline constexpr char kKeyDefaultVolume[] = "Default Volume";
 inline constexpr char kKeySharePath[] = "path";
-inline constexpr char kGlobalSection[] = "global";
-// Samba reads [globals] as [global] too.
-inline constexpr char kGlobalSectionAlias[] = "globals";
 
 // The longest mapping name a mount point is made of.
 inline constexpr std::size_t kMaxMappingName = 127;

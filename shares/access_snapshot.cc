@@ -17,6 +17,7 @@
 #include "frame/ini.h"
 #include "frame/line_reader.h"
 #include "frame/paths.h"
+#include "frame/samba_names.h"
 #include "frame/text_compare.h"
 #include "frame/whole_file.h"
 #include "shares/share_name.h"
@@ -85,16 +86,6 @@ namespace {
 
 constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Whether Samba takes the section for [global]: it compares the name with
-// "global" and "globals" without case and without any white space, so
-// "[ global ]" and "[glo bal]" are [global] too.
-bool names_global(std::string_view key) {
-  std::string bare;
-  for (char c : key)
-    if (!is_space(c)) bare.push_back(c);
-  return bare == "global" || bare == "globals";
-}
-
 // A section name as Samba compares it: without case, each run of white
 // space read as its first character, and the blanks just inside the
 // brackets kept ("[ docs ]" is another share than [docs]).
@@ -105,7 +96,7 @@ std::string section_key(std::string_view name) {
     if (is_space(c) && !key.empty() && is_space(key.back())) continue;
     key.push_back(frame::ascii_lower(c));
   }
-  if (names_global(key)) key = "global";
+  if (frame::is_global_section(key)) key = "global";
   return key;
 }
 
@@ -146,11 +137,11 @@ class ShareListTable::Parser {
   }
 
   void take(const conf::Entry &e, std::string &current, Section &section, int depth) {
-    if (same_parameter_name(e.key, "include")) {
+    if (frame::same_samba_name(e.key, "include")) {
       include(std::string(e.value), current, depth);
       return;
     }
-    if (same_parameter_name(e.key, "copy")) {
+    if (frame::same_samba_name(e.key, "copy")) {
       // "copy = base" gives the section what base has (an empty list for
       // what base lacks) where the section's own lines have set nothing; a
       // later copy replaces an earlier one, a later line overrides both.
@@ -163,7 +154,7 @@ class ShareListTable::Parser {
       return;
     }
     for (ListKind kind : {ListKind::kInvalid, ListKind::kRead, ListKind::kWrite}) {
-      if (same_parameter_name(e.key, list_kind_key(kind))) {
+      if (frame::same_samba_name(e.key, list_kind_key(kind))) {
         const std::size_t k = static_cast<std::size_t>(kind);
         section.set[k] = std::string(e.value);
         if (current == "global") globals_[k] = section.set[k];

@@ -2,6 +2,7 @@
 
 #include <kelvix_platform/share_services.h>
 
+#include "frame/samba_names.h"
 #include "frame/text_compare.h"
 
 namespace nas::shares {
@@ -50,15 +51,8 @@ bool is_reserved_share(std::string_view name) {
 bool is_refused_share_name(std::string_view name) {
   // [global] holds the server's own settings: share keys written there would
   // become every share's defaults.
-  // Samba takes a section for [global] when its name is "global" or
-  // "globals" without regard to case or to any blank ("[G lobals]").
-  std::string bare;
-  for (char c : name)
-    if (!is_blank(c)) bare.push_back(c);
-  if (iequals(bare, "global") || iequals(bare, "globals")) return true;
-  for (std::string_view refused : {"printers", "print$", "printer$"})
-    if (iequals(name, refused)) return true;
-  return false;
+  return frame::is_global_section(name) || frame::is_printers_section(name) || iequals(name, "print$") ||
+         iequals(name, "printer$");
 }
 
 }  // namespace nas::shares

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "frame/line_continuation.h"
+#include "frame/samba_names.h"
 #include "shares/word_scan.h"
 
 namespace nas::shares {
@@ -118,18 +119,6 @@ const ListKey *list_key(Field field) {
   return nullptr;
 }
 
-bool same_parameter_name(std::string_view a, std::string_view b) {
-  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  std::size_t i = 0, j = 0;
-  for (;;) {
-    while (i < a.size() && space(a[i])) ++i;
-    while (j < b.size() && space(b[j])) ++j;
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (lower(a[i++]) != lower(b[j++])) return false;
-  }
-}
-
 std::string_view trim_blanks(std::string_view s) {
   std::size_t b = 0;
   std::size_t e = s.size();
@@ -159,7 +148,7 @@ std::optional<Field> list_key_spelt_otherwise(std::string_view t) {
   if (eq == std::string_view::npos) return std::nullopt;
   const std::string_view name = t.substr(0, eq);
   for (const ListKey &k : kListKeys)
-    if (same_parameter_name(name, k.key)) return k.field;
+    if (frame::same_samba_name(name, k.key)) return k.field;
   return std::nullopt;
 }
 
@@ -227,13 +216,9 @@ bool may_be_header_comment_or_list(std::string_view raw) {
 }
 
 bool is_skipped_section(std::string_view name) {
-  // Samba compares these names without regard to case or blanks: "[
-  // Printers ]" is its printer service. [global] holds the server's
-  // settings and every share's defaults, and Samba takes [globals] for it
-  // too. Taken for a share, its lists were edited as one: a reset dropped
-  // a deny that every share inherits.
-  return same_parameter_name(name, "printers") || same_parameter_name(name, "global") ||
-         same_parameter_name(name, "globals");
+  // Taken for a share, [global]'s lists were edited as one: a reset
+  // dropped a deny that every share inherits.
+  return frame::is_printers_section(name) || frame::is_global_section(name);
 }
 
 std::string_view field_value(std::string_view trimmed_line) {

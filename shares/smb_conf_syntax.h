@@ -65,10 +65,6 @@ inline constexpr std::size_t kShortestLine = 3;
 // Removes leading and trailing blanks: space, tab, CR, LF.
 std::string_view trim_blanks(std::string_view s);
 
-// Whether two parameter names are one to Samba, which compares them
-// without regard to case or white space ("Write  List", "writelist").
-bool same_parameter_name(std::string_view a, std::string_view b);
-
 // Classifies one line (with or without its line end); with may_be_header
 // false (TextLine) it is never a header.
 Line classify_line(std::string_view raw, bool may_be_header = true);

@@ -329,8 +329,8 @@ TEST_F(Volumes, ShareVolumeComesFromItsPath) {
 TEST_F(Volumes, TheGlobalSectionIsNoShare) {
   write("/etc/config/smb.conf",
         "path = /share/CACHEDEV1_DATA/top\n[global]\npath = /share/CACHEDEV1_DATA/g\n"
-        "[Globals]\npath = /share/CACHEDEV3_DATA/gs\n[docs]\npath = /share/CACHEDEV2_DATA/d\n");
-  for (const char *name : {"global", "GLOBAL", " global ", "globals", " "}) {
+        "[Globals]\npath = /share/CACHEDEV3_DATA/gs\n[G lobal]\npath = /share/CACHEDEV3_DATA/gl\n[docs]\npath = /share/CACHEDEV2_DATA/d\n");
+  for (const char *name : {"global", "GLOBAL", " global ", "globals", "glo bal", " "}) {
     EXPECT_EQ(Get_Configured_Vol_No_For_Share(name), NAS_ERR_NOT_EXIST) << "[" << name << "]";
     int vol_no = -100;
     EXPECT_EQ(Volume_Get_Vol_ID_For_Share(name, &vol_no), NAS_ERR_NOT_EXIST) << "[" << name << "]";

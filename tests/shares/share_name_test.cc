@@ -91,8 +91,9 @@ TEST(ShareName, ReservedShares) {
 
 TEST(ShareName, RefusedNames) {
   // Samba reads a section as [global] when its name is "global" or
-  // "globals" once case and every blank are set aside.
-  for (const char *name : {"printers", "Printers", "PRINT$", "printer$", "global", "GLOBAL", "Global", "globals",
+  // "globals" once case and every blank are set aside, and as its printer
+  // service in the same way.
+  for (const char *name : {"printers", "Printers", "Print ers", "PRINT$", "printer$", "global", "GLOBAL", "Global", "globals",
                            "Globals", "g lobal", "Glo bal s", "G L O B A L"})
     EXPECT_TRUE(nas::shares::is_refused_share_name(name)) << name;
   for (const char *name : {"printer", "globalx", "my global", "print", "docs"})

@@ -1,0 +1,23 @@
+// Names in smb.conf as Samba compares them. Parameter names, and the names
+// it tests to find its own special sections, are compared without regard
+// to case or to any white space ("Write  List" is "writelist", "[Glo bal]"
+// is [global]). Share names are compared otherwise (case only, runs of
+// blanks as one); their callers do that themselves.
+#pragma once
+
+#include <string_view>
+
+namespace nas::frame {
+
+// Whether Samba takes `a` and `b` for the same parameter or special name.
+bool same_samba_name(std::string_view a, std::string_view b);
+
+// Whether a section of this name is Samba's [global] ("global" or
+// "globals"), which holds the server's settings and every share's defaults
+// and is no share.
+bool is_global_section(std::string_view name);
+
+// Whether a section of this name is Samba's printer service [printers].
+bool is_printers_section(std::string_view name);
+
+}  // namespace nas::frame
