@@ -24,8 +24,11 @@ constexpr int kTempAttempts = 64;
 constexpr std::size_t kSuffixLength = 8;
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-// Temporaries are named "." + base name + "." + suffix, in the real file's folder.
-std::string temp_prefix(const std::string &base) { return "." + base + "."; }
+// Temporaries are named "." + base name + ".tmp." + suffix, in the real
+// file's folder: the sweep below removes every name of that form, so the
+// form must be one that nobody gives a file of their own (".smb.conf.2026"
+// is an administrator's copy).
+std::string temp_prefix(const std::string &base) { return "." + base + ".tmp."; }
 
 std::string random_suffix() {
   unsigned char bytes[kSuffixLength] = {};

@@ -117,10 +117,11 @@ TEST_F(Atomic, NewFileGetsTheRequestedMode) {
 }
 
 TEST_F(Atomic, StaleTemporariesOfTheFileAreRemoved) {
-  const char *const stale[] = {"/etc/config/.smb.conf.Ab3dE6gH", "/etc/config/.smb.conf.00000000"};
-  const char *const kept[] = {"/etc/config/.smb.conf.short", "/etc/config/.smb.conf.Ab3dE6g!",
-                              "/etc/config/.other.conf.Ab3dE6gH", "/etc/config/smb.conf.lckfile",
-                              "/etc/config/.smb.conf.Ab3dE6gHx"};
+  const char *const stale[] = {"/etc/config/.smb.conf.tmp.Ab3dE6gH", "/etc/config/.smb.conf.tmp.00000000"};
+  // An administrator's dated copy has the length of a temporary's suffix.
+  const char *const kept[] = {"/etc/config/.smb.conf.tmp.short", "/etc/config/.smb.conf.tmp.Ab3dE6g!",
+                              "/etc/config/.other.conf.tmp.Ab3dE6gH", "/etc/config/smb.conf.lckfile",
+                              "/etc/config/.smb.conf.tmp.Ab3dE6gHx", "/etc/config/.smb.conf.20261231"};
   for (const char *f : stale) write(f, "left by a killed writer");
   for (const char *f : kept) write(f, "not a temporary of smb.conf");
   nas::frame::remove_stale_temporaries(host("/etc/config/smb.conf"));
