@@ -15,14 +15,12 @@ namespace {
 constexpr std::size_t kPasswdRequiredFields = 4;
 constexpr std::size_t kGroupRequiredFields = 3;
 
-// The blanks of the C locale's isspace().
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // What the C library's readers parse of a line: blanks at its start are
 // skipped, and a line that then starts with "#" is a comment (nothing).
 std::string_view entry_text(std::string_view line) {
   std::size_t skip = 0;
-  while (skip < line.size() && is_blank(line[skip])) ++skip;
+  while (skip < line.size() && is_c_space(line[skip])) ++skip;
   line.remove_prefix(skip);
   if (!line.empty() && line.front() == '#') return {};
   return line;
@@ -88,16 +86,7 @@ std::string_view line_name(std::string_view line) {
 }
 
 bool lists_member(std::string_view members, std::string_view user) {
-  if (user.empty()) return false;
-  while (true) {
-    const std::size_t comma = members.find(',');
-    // Blanks before a member are no part of it, as the C library reads it.
-    std::string_view member = members.substr(0, comma);
-    while (!member.empty() && is_blank(member.front())) member.remove_prefix(1);
-    if (frame::compare_ignoring_case(member, user) == 0) return true;
-    if (comma == std::string_view::npos) return false;
-    members.remove_prefix(comma + 1);
-  }
+  return any_member(members, [&](std::string_view member) { return frame::compare_ignoring_case(member, user) == 0; });
 }
 
 }  // namespace nas::accounts

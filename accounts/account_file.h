@@ -42,8 +42,26 @@ std::optional<GroupEntry> parse_group_line(std::string_view line);
 // lookups compare it first and parse only the lines whose name matches.
 std::string_view line_name(std::string_view line);
 
-// True when the comma-separated `members` list `user` without regard to case
-// (blanks before a member are no part of it).
+// The blanks of the C locale's isspace().
+constexpr bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Calls `each` with every member of a group line's comma-separated
+// `members` in order, as the C library reads them: the blanks before a
+// member are no part of it, and empty members ("bob,,carol") are none.
+// Stops at the first call that returns true, and returns whether one did.
+template <class Each>
+bool any_member(std::string_view members, Each &&each) {
+  for (;;) {
+    const std::size_t comma = members.find(',');
+    std::string_view member = members.substr(0, comma);
+    while (!member.empty() && is_c_space(member.front())) member.remove_prefix(1);
+    if (!member.empty() && each(member)) return true;
+    if (comma == std::string_view::npos) return false;
+    members.remove_prefix(comma + 1);
+  }
+}
+
+// True when the comma-separated `members` list `user` without regard to case.
 bool lists_member(std::string_view members, std::string_view user);
 
 }  // namespace nas::accounts

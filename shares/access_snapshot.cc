@@ -234,14 +234,10 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       const auto entry = accounts::parse_group_line(line);
       if (!entry) continue;
       tables->groups_.try_emplace(std::string(entry->name), entry->gid);
-      std::string_view members = entry->members;
-      while (!members.empty()) {
-        const std::size_t comma = members.find(',');
-        const std::string_view member = members.substr(0, comma);
-        if (!member.empty()) push_unique(tables->member_of_[std::string(member)], entry->gid);
-        if (comma == std::string_view::npos) break;
-        members.remove_prefix(comma + 1);
-      }
+      (void)accounts::any_member(entry->members, [&](std::string_view member) {
+        push_unique(tables->member_of_[std::string(member)], entry->gid);
+        return false;
+      });
     }
     NAS_RETURN_IF_ERROR(reader->status());
   }

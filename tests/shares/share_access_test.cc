@@ -288,6 +288,20 @@ TEST_F(ShareAccess, SecurityLevels) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share(nullptr, "docs"), 0);
 }
 
+// Group members as the C library reads /etc/group: blanks before a member
+// are no part of it, and a comment line is no group.
+TEST_F(ShareAccess, GroupMembersAreReadAsTheCLibraryReadsThem) {
+  write("/etc/group",
+        "everyone:x:100:admin,alice,bob,carol\n#staff:x:101:alice\nstaff:x:101:bob, carol\n  team:x:102:\talice\n");
+  write(kSmbConf, std::string(kShares) + "[lab]\ncomment = l\nread list = @staff\nwrite list = @team\n");
+  struct Row {
+    const char *user;
+    int level;
+  };
+  for (const Row &row : {Row{"bob", 1}, Row{"carol", 1}, Row{"alice", 2}})
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, "lab"), row.level) << row.user;
+}
+
 TEST_F(ShareAccess, IdListsAndCoverage) {
   write(kSmbConf, std::string(kShares) + "[ids]\ncomment = i\nread list = \"carol\",@\"staff\",\"ghost\",@\"everyone\",\"ALICE\"\n");
   uid_t *uids = reinterpret_cast<uid_t *>(0x1);
