@@ -3,11 +3,13 @@
 // own forms of the library calls the commands make first, which call the
 // library's and then, when armed, run the armed write: the interleaving
 // happens on every run, not by luck of timing. It is a program of its own
-// so that no other test runs with them.
+// so that no other test runs with them. Open_SMB can also be made to fail
+// as a read cut short by memory makes it fail.
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share.h>
 #include <kelvix/share_access.h>
+#include <kelvix/share_record.h>
 #include <kelvix/userdb.h>
 
 #include <dlfcn.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +42,8 @@ ArmedWrites g_after_conf_get;
 ArmedWrites g_after_user_list;
 ArmedWrites g_after_share_list;
 ArmedWrites g_after_account_query;
+// When set, Open_SMB answers this code and leaves its slot alone.
+std::optional<int> g_open_smb_fails;
 
 template <typename F>
 F *library_function(const char *name) {
@@ -79,6 +84,12 @@ extern "C" int User_Group_DB_Query_By_Name(const char *name, int type, Address_B
   return rc;
 }
 
+extern "C" int Open_SMB(SMB_SHARE_RECORD **handle) {
+  if (g_open_smb_fails) return *g_open_smb_fails;
+  static auto *real = library_function<int(SMB_SHARE_RECORD **)>("Open_SMB");
+  return real(handle);
+}
+
 namespace nas::testing {
 namespace {
 
@@ -105,6 +116,7 @@ class CliInterleaving : public SandboxTest {
     g_after_user_list = {};
     g_after_share_list = {};
     g_after_account_query = {};
+    g_open_smb_fails.reset();
     SandboxTest::TearDown();
   }
 };
@@ -214,6 +226,18 @@ TEST_F(CliInterleaving, ShareNamesOfSharesAddedBetweenCountAndFetch) {
       });
     EXPECT_EQ(run_command("share names", {}), std::make_pair(c.rc, c.reply)) << c.label;
   }
+}
+
+// share list lists every share whole or fails: a read that memory running
+// out cut short is an error, not a list with some lists missing.
+TEST_F(CliInterleaving, ShareListOfAReadCutShortFails) {
+  write("/etc/config/smb.conf", "[global]\nworkgroup = W\n[s1]\ncomment = 1\nread list = \"alice\"\n");
+  g_open_smb_fails = NAS_ERR_NO_MEMORY;
+  EXPECT_EQ(run_command("share list", {}), std::make_pair(NAS_ERR_NO_MEMORY, std::string("{}")));
+  g_open_smb_fails.reset();
+  const auto [rc, reply] = run_command("share list", {});
+  EXPECT_EQ(rc, NAS_OK);
+  EXPECT_NE(reply.find(R"("read_list":["alice"])"), std::string::npos) << reply;
 }
 
 // userdb set changes the named fields of the row it read: what another

@@ -50,9 +50,14 @@ Json share_json(const SMB_SHARE_RECORD &r) {
 
 // Every listed share of smb.conf with its lists (none: an empty list).
 int cmd_share_list(const Invocation &, Json &reply) {
-  const std::unique_ptr<SMB_SHARE_RECORD, ChainFree> chain(SMB_Get_Share_Info());
-  // No chain is also what an unreadable smb.conf, or memory running out
-  // before the first record, gives: the share count tells them apart.
+  // Open_SMB, not SMB_Get_Share_Info: it refuses a chain that memory
+  // running out cut short, which would list some shares' lists cut.
+  SMB_SHARE_RECORD *head = nullptr;
+  const int rc = Open_SMB(&head);
+  const std::unique_ptr<SMB_SHARE_RECORD, ChainFree> chain(head);
+  if (rc != NAS_OK) return rc;
+  // No chain is also what an unreadable smb.conf gives: the share count
+  // tells it apart from a file without shares.
   if (!chain) {
     const int count = Get_NAS_Share_List(nullptr, 0);
     if (count < 0) return count;
