@@ -17,6 +17,7 @@
 #include "frame/ini.h"
 #include "frame/paths.h"
 #include "frame/real_path.h"
+#include "frame/samba_names.h"
 #include "frame/storage_trace.h"
 #include "frame/text_compare.h"
 #include "frame/unique_fd.h"
@@ -202,7 +203,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   // is the share "my docs", and a second section of that name would add
   // to it rather than make a new one.
   for (const std::string &section : conf::section_names(*smb_conf, Case::kInsensitive))
-    if (iequals(trim_share_name(section), name)) return Status(NAS_ERR_EXISTS);
+    if (same_share_name(section, name)) return Status(NAS_ERR_EXISTS);
 
   SectionFacts facts;
   facts.snapshot_keys = !exists(paths::kSambaUpdatePackage);
@@ -266,7 +267,7 @@ Status remove_share(std::string_view requested) {
     if (!smb_conf) return smb_conf.status();
     auto names = share_names_in(*smb_conf);
     for (const std::string &n : names)
-      if (iequals(n, requested)) name = n;
+      if (same_share_name(n, requested)) name = n;
     if (name.empty()) return Status(NAS_ERR_NOT_EXIST);
     auto edit = conf::edit_remove_section(*smb_conf, name, Case::kInsensitive);
     if (!edit) return edit.status();
@@ -294,7 +295,7 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
   std::unordered_set<std::string> seen;  // the names in lower case
   conf::visit(smb_conf, [&](const conf::Entry &e) {
     if (e.is_header || e.key != "comment") return;
-    if (iequals(e.section, "global") || iequals(e.section, "printers")) return;
+    if (frame::is_global_section(e.section) || frame::is_printers_section(e.section)) return;
     if (seen.insert(frame::ascii_lower(e.section)).second) names.emplace_back(e.section);
   });
   return names;
@@ -308,7 +309,7 @@ Result<std::vector<std::string>> share_names() {
 
 bool is_share(std::string_view name) {
   auto names = share_names();
-  return names && std::any_of(names->begin(), names->end(), [&](const std::string &n) { return iequals(n, name); });
+  return names && std::any_of(names->begin(), names->end(), [&](const std::string &n) { return same_share_name(n, name); });
 }
 
 }  // namespace nas::shares

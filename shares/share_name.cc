@@ -42,6 +42,10 @@ Status check_share_name_legal(std::string_view name) {
   return Status::ok();
 }
 
+bool same_share_name(std::string_view section, std::string_view name) {
+  return iequals(trim_share_name(section), trim_share_name(name));
+}
+
 bool is_reserved_share(std::string_view name) {
   if (istarts_with(name, "Network Recycle Bin ")) return true;
   while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);

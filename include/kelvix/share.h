@@ -125,7 +125,9 @@ KELVIX_API int Is_Reserved_Share(const char *name);
 KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
 
 /*
- * Removes the share `name` (no case): its smb.conf section and its
+ * Removes the share `name` (no case; the name and the section names
+ * trimmed as by Create_NAS_Share, each run of blanks as one, as Samba
+ * names shares): its smb.conf section and its
  * enc_migrate.conf entry go, its folder stays; then the file services are
  * told (FTP, SMB, AFP, recycle bin) and the add-on hooks
  * ("SHARE_DEL_ACTION" of /etc/config/vpkg_vol.conf) run.
@@ -137,8 +139,8 @@ KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
  */
 KELVIX_API int Remove_NAS_Share(const char *name);
 
-/* 1 when a share named `name` exists (no case), else 0 (also for a null
- * name or an unreadable smb.conf). */
+/* 1 when a share named `name` exists (compared as by Remove_NAS_Share),
+ * else 0 (also for a null name or an unreadable smb.conf). */
 KELVIX_API int Is_NAS_Share(const char *name);
 
 /*

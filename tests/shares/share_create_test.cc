@@ -310,7 +310,7 @@ TEST_F(ShareCreate, RemoveListAndTest) {
     NAS_SHARE_CREATE_INFO i = info(name, std::string(kVolume) + "/" + name);
     ASSERT_EQ(Create_NAS_Share(&i), NAS_OK) << name;
   }
-  write(kSmbConf, read(kSmbConf) + "[printers]\ncomment = p\n[nocomment]\npath = /x\n");
+  write(kSmbConf, read(kSmbConf) + "[printers]\ncomment = p\n[nocomment]\npath = /x\n[Glo bal]\ncomment = g\n");
   char list[3][NAS_SHARE_NAME_SIZE];
   std::memset(list, 'z', sizeof list);
   EXPECT_EQ(Get_NAS_Share_List(nullptr, 0), 3);
@@ -324,6 +324,7 @@ TEST_F(ShareCreate, RemoveListAndTest) {
   EXPECT_STREQ(list[2], "backup");
   EXPECT_EQ(Get_NAS_Share_List(list, -1), NAS_ERR_BAD_ARG);
   EXPECT_EQ(Is_NAS_Share("MEDIA"), 1);
+  EXPECT_EQ(Is_NAS_Share(" media  "), 1) << "the name is trimmed as at creation";
   EXPECT_EQ(Is_NAS_Share("printers"), 0);
   EXPECT_EQ(Is_NAS_Share("global"), 0);
   EXPECT_EQ(Is_NAS_Share("none"), 0);
@@ -336,7 +337,7 @@ TEST_F(ShareCreate, RemoveListAndTest) {
   EXPECT_EQ(Remove_NAS_Share(nullptr), NAS_ERR_EMPTY_NAME);
   EXPECT_EQ(read(kSmbConf), before);
 
-  EXPECT_EQ(Remove_NAS_Share("media"), NAS_OK);
+  EXPECT_EQ(Remove_NAS_Share("media "), NAS_OK) << "the name is trimmed as at creation";
   EXPECT_EQ(Is_NAS_Share("Media"), 0);
   EXPECT_EQ(read(kSmbConf).find("[Media]"), std::string::npos);
   EXPECT_NE(read(kSmbConf).find("[docs]"), std::string::npos);
