@@ -5,7 +5,6 @@
 #include "frame/conf_file.h"
 #include "frame/ini.h"
 #include "frame/paths.h"
-#include "frame/quoting.h"
 #include "frame/runner.h"
 #include "frame/storage_trace.h"
 
@@ -15,47 +14,35 @@ namespace {
 
 constexpr std::string_view kPlaceholder = "#share_name#";
 
-}  // namespace
-
-namespace {
-
-// The share name as the shell must see it where the placeholder stands: a
-// package may have put the placeholder in quotes of its own, and a
-// single-quoted word inside double quotes would leave "$(...)" and "`...`"
-// of the name to the shell.
+// Where the placeholder stands in the command: a package may have put it in
+// quotes of its own.
 enum class Quoting { kNone, kSingle, kDouble };
 
-std::string name_for(Quoting quoting, std::string_view share) {
+// What stands for the name there: a reference to the shell's first
+// argument, which holds it. The shell expands a reference to a value and
+// never reads the value as shell text, so a "$(...)" or a quote in the name
+// can only ever be text, even inside quotes this scan misjudges.
+std::string_view reference_for(Quoting quoting) {
   switch (quoting) {
     case Quoting::kNone:
-      return frame::single_quoted(share);
-    case Quoting::kSingle: {
-      // Close the quotes, an escaped quote, open them again.
-      std::string out;
-      for (char c : share) {
-        if (c == '\'') out += "'\\''";
-        else out.push_back(c);
-      }
-      return out;
-    }
-    case Quoting::kDouble: {
-      std::string out(share.size() * 2 + 1, '\0');
-      out.resize(static_cast<std::size_t>(frame::escape_for_double_quotes(share, out.data())));
-      return out;
-    }
+      return "\"$1\"";
+    case Quoting::kDouble:
+      return "$1";
+    case Quoting::kSingle:
+      return "'\"$1\"'";  // close the quotes, the argument, open them again
   }
   return {};
 }
 
 }  // namespace
 
-std::optional<std::string> hook_command(std::string_view command, std::string_view share) {
+std::optional<std::string> hook_command(std::string_view command) {
   if (command.size() > kMaxHookCommand) return std::nullopt;
   std::string out;
   Quoting quoting = Quoting::kNone;
   for (std::size_t pos = 0; pos < command.size();) {
     if (command.substr(pos).starts_with(kPlaceholder)) {
-      out.append(name_for(quoting, share));
+      out.append(reference_for(quoting));
       pos += kPlaceholder.size();
       continue;
     }
@@ -83,13 +70,14 @@ void run_share_hooks(std::string_view key, std::string_view share) {
   for (const std::string &section : conf::section_names(*text, conf::Case::kSensitive)) {
     const auto value = conf::find_value(*text, section, key, conf::Case::kSensitive);
     if (!value || value->empty()) continue;
-    const auto command = hook_command(*value, share);
+    const auto command = hook_command(*value);
     if (!command) {
       frame::storage_trace(1, "%s of [%s] is longer than %zu bytes: not run", std::string(key).c_str(), section.c_str(),
                   kMaxHookCommand);
       continue;
     }
-    const int status = frame::run_tool(paths::kShell, {"-c", *command});
+    // The name is the shell's first argument ("sh" its zeroth).
+    const int status = frame::run_tool(paths::kShell, {"-c", *command, "sh", std::string(share)});
     if (status != 0)
       frame::storage_trace(1, "%s of [%s] for %s: status %d", std::string(key).c_str(), section.c_str(),
                   std::string(share).c_str(), status);

@@ -280,6 +280,19 @@ TEST_F(ShareCreate, HooksQuotingThePlaceholderRunNothingInTheName) {
   }
 }
 
+// The name reaches a hook's shell only as an argument, never as shell text:
+// even where the command's quotes are not what a scan of them takes them
+// for (single quotes inside a command substitution inside double quotes),
+// nothing in the name runs.
+TEST_F(ShareCreate, HooksNeverRunTheName) {
+  write("/etc/config/vpkg_vol.conf", "[nested]\nShare_Add_Action = cd " + root() +
+                                         " && printf '%s' \"$(printf '%s' '#share_name#')\" > /dev/null\n");
+  const std::string name = "x' & touch pwned & '";
+  NAS_SHARE_CREATE_INFO i = info(name, std::string(kVolume) + "/nested");
+  ASSERT_EQ(Create_NAS_Share(&i), NAS_OK);
+  EXPECT_FALSE(exists("/pwned"));
+}
+
 TEST_F(ShareCreate, FailedStepLeavesNothing) {
   // enc_migrate.conf cannot be written (a folder stands in its place).
   ASSERT_EQ(::mkdir(host("/etc/config/enc_migrate.conf").c_str(), 0755), 0);
