@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "frame/appliance_root.h"
@@ -83,6 +84,22 @@ Result<UserRecord> system_user(std::string_view name) {
   return reentrant_lookup<passwd>(
       [&](passwd *e, char *buf, std::size_t size, passwd **found) {
         return ::getpwnam_r(key.c_str(), e, buf, size, found);
+      },
+      user_record);
+}
+
+Result<UserRecord> system_user_by_uid(std::uint32_t uid) {
+  if (!frame::root_is_system()) {
+    std::optional<UserRecord> first;
+    NAS_RETURN_IF_ERROR(for_each_local_user([&](const UserRecord &user) {
+      if (!first && user.uid == uid) first = user;
+    }));
+    if (!first) return Status(NAS_ERR_NO_USER);
+    return std::move(*first);
+  }
+  return reentrant_lookup<passwd>(
+      [&](passwd *e, char *buf, std::size_t size, passwd **found) {
+        return ::getpwuid_r(static_cast<uid_t>(uid), e, buf, size, found);
       },
       user_record);
 }

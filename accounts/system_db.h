@@ -22,6 +22,9 @@
 namespace nas::accounts {
 
 Result<UserRecord> system_user(std::string_view name);
+// The first user whose ID is `uid` (getpwuid(3); under another root the
+// first line of its /etc/passwd with that ID).
+Result<UserRecord> system_user_by_uid(std::uint32_t uid);
 Result<GroupRecord> system_group(std::string_view name);
 Result<std::string> system_group_name(std::uint32_t gid);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <unordered_map>
 #include <filesystem>
+#include <span>
 
 #include "accounts/account_file.h"
 #include "accounts/ids.h"
@@ -117,6 +118,7 @@ class ShareListTable::Parser {
       if (!failure_) return;
       if (e.is_header) current = section_key(e.written_section);
       Section &section = enter(current);
+      if (e.is_header && section.name.empty()) section.name = std::string(e.written_section);
       if (!e.is_header) take(e, current, section, depth);
     });
     return current;
@@ -213,6 +215,12 @@ std::optional<std::string_view> ShareListTable::value(std::string_view share, Li
   return std::string_view(*v);
 }
 
+std::string_view ShareListTable::written_name(std::string_view share) const {
+  const auto it = lists_.find(section_key(share));
+  if (it == lists_.end() || it->second.name.empty()) return share;
+  return it->second.name;
+}
+
 Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &passwd_host,
                                                            const std::string &group_host) {
   auto tables = std::make_unique<AccountTables>();
@@ -224,6 +232,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       if (!entry) continue;
       tables->users_.try_emplace(std::string(entry->name), UserIds{entry->uid, entry->gid});
       tables->users_folded_.try_emplace(frame::ascii_lower(entry->name), entry->uid);
+      tables->users_by_id_.try_emplace(entry->uid, std::string(entry->name), entry->gid);
     }
     NAS_RETURN_IF_ERROR(reader->status());
   }
@@ -234,6 +243,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       const auto entry = accounts::parse_group_line(line);
       if (!entry) continue;
       tables->groups_.try_emplace(std::string(entry->name), entry->gid);
+      tables->group_names_.try_emplace(entry->gid, std::string(entry->name));
       (void)accounts::any_member(entry->members, [&](std::string_view member) {
         push_unique(tables->member_of_[std::string(member)], entry->gid);
         return false;
@@ -267,6 +277,18 @@ std::optional<uid_t> AccountTables::entry_uid(std::string_view name) const {
 std::optional<gid_t> AccountTables::entry_gid(std::string_view name) const {
   const auto it = groups_.find(std::string(name));
   if (it == groups_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> AccountTables::group_name(gid_t gid) const {
+  const auto it = group_names_.find(gid);
+  if (it == group_names_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::pair<std::string, gid_t>> AccountTables::user_by_id(uid_t uid) const {
+  const auto it = users_by_id_.find(uid);
+  if (it == users_by_id_.end()) return std::nullopt;
   return it->second;
 }
 
@@ -307,11 +329,140 @@ std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
   return static_cast<gid_t>(*gid);
 }
 
+std::optional<std::string> SystemAccounts::group_name(gid_t gid) const {
+  if (local_)
+    if (auto name = local_->group_name(gid)) return name;
+  auto name = accounts::system_group_name(gid);
+  if (!name) return std::nullopt;
+  return std::move(*name);
+}
+
+std::optional<std::pair<std::string, gid_t>> SystemAccounts::user_by_id(uid_t uid) const {
+  if (local_)
+    if (auto user = local_->user_by_id(uid)) return user;
+  auto user = accounts::system_user_by_uid(uid);
+  if (!user) return std::nullopt;
+  return std::make_pair(std::move(user->name), static_cast<gid_t>(user->gid));
+}
+
 std::optional<std::string_view> list_entry_group(std::string_view entry) {
   for (std::string_view mark : {"+&", "&+", "@", "+"})
     if (entry.starts_with(mark)) return entry.substr(mark.size());
   return std::nullopt;
 }
+
+namespace {
+
+// The users and groups a SID names, none when the entry is no SID (then
+// it is read as a name, as smbd reads it). A SID is "S-1-" (either case),
+// a 48-bit authority and up to 15 32-bit parts, each decimal, leading
+// zeros allowed.
+struct SidTarget {
+  bool everyone = false;
+  std::optional<uid_t> uid;
+  std::optional<gid_t> gid;
+};
+
+std::optional<SidTarget> read_sid(std::string_view entry) {
+  constexpr std::uint64_t kPartMax = 0xFFFF'FFFFull;
+  constexpr std::size_t kMostParts = 17;  // revision, authority, 15 more
+  if (entry.size() < 2 || (entry[0] != 'S' && entry[0] != 's') || entry[1] != '-') return std::nullopt;
+  std::vector<std::uint64_t> parts;
+  std::string_view rest = entry.substr(2);
+  while (true) {
+    const std::size_t dash = rest.find('-');
+    const std::string_view part = rest.substr(0, dash);
+    if (part.empty() || parts.size() == kMostParts) return std::nullopt;
+    const std::uint64_t most = parts.size() == 1 ? 0xFFFF'FFFF'FFFFull : kPartMax;
+    std::uint64_t n = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      if (n > most) return std::nullopt;
+    }
+    parts.push_back(n);
+    if (dash == std::string_view::npos) break;
+    rest.remove_prefix(dash + 1);
+  }
+  if (parts.size() < 2 || parts[0] != 1) return std::nullopt;
+  SidTarget target;
+  const std::uint64_t authority = parts[1];
+  const std::span<const std::uint64_t> sub(parts.data() + 2, parts.size() - 2);
+  if ((authority == 1 && sub.size() == 1 && sub[0] == 0) ||
+      (authority == 5 && sub.size() == 1 && (sub[0] == 2 || sub[0] == 11))) {
+    target.everyone = true;
+  } else if (authority == 22 && sub.size() == 2 && sub[1] < kPartMax) {
+    // (uid_t)-1 and (gid_t)-1 are no IDs.
+    if (sub[0] == 1) target.uid = static_cast<uid_t>(sub[1]);
+    if (sub[0] == 2) target.gid = static_cast<gid_t>(sub[1]);
+  }
+  return target;
+}
+
+// Adds what an entry (substituted) names to `ids`.
+void read_entry(std::string_view entry, const AccountLookup &accounts, IdList &ids) {
+  if (entry.empty()) return;
+  if (const auto group = list_entry_group(entry)) {
+    // The appliance's group of all users stands for every user.
+    if (entry.front() == '@' && conf::names_equal(*group, "everyone", conf::Case::kInsensitive))
+      ids.uids.push_back(static_cast<uid_t>(-1));
+    if (const auto gid = accounts.entry_gid(*group)) ids.gids.push_back(*gid);
+  } else if (entry.front() == '&') {
+    // A netgroup only: no account of this box is in one.
+  } else if (const auto sid = read_sid(entry)) {
+    if (sid->everyone) {
+      ids.everyone = true;
+      ids.uids.push_back(static_cast<uid_t>(-1));
+    }
+    if (sid->uid) ids.uids.push_back(*sid->uid);
+    if (sid->gid) ids.gids.push_back(*sid->gid);
+  } else if (const auto uid = accounts.entry_uid(entry)) {
+    ids.uids.push_back(*uid);
+  }
+}
+
+enum class Sequences { kNone, kShare, kSession, kUnknown };
+
+// The "%" sequences of an entry: the widest need among them.
+Sequences entry_sequences(std::string_view entry) {
+  Sequences need = Sequences::kNone;
+  for (std::size_t i = entry.find('%'); i != std::string_view::npos; i = entry.find('%', i + 2)) {
+    const char c = i + 1 < entry.size() ? entry[i + 1] : '\0';
+    if (c == 'S') {
+      if (need == Sequences::kNone) need = Sequences::kShare;
+    } else if (c == 'U' || c == 'G') {
+      need = Sequences::kSession;
+    } else {
+      return Sequences::kUnknown;
+    }
+  }
+  return need;
+}
+
+// The entry with its sequences filled; none when one cannot be.
+std::optional<std::string> substitute(std::string_view entry, std::string_view share, std::string_view user,
+                                      const std::optional<std::string> &group) {
+  std::string out;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (entry[i] != '%' || i + 1 == entry.size()) {
+      out.push_back(entry[i]);
+      continue;
+    }
+    const char c = entry[++i];
+    if (c == 'S') {
+      out += share;
+    } else if (c == 'U') {
+      out += user;
+    } else if (c == 'G' && group) {
+      out += *group;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   std::string key;
@@ -326,16 +477,19 @@ IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
   IdList ids;
   if (const auto value = lists_->value(share, kind)) {
     for (const std::string &entry : split_user_list(*value)) {
-      if (entry.empty()) continue;
-      if (const auto group = list_entry_group(entry)) {
-        // The appliance's group of all users stands for every user.
-        if (entry.front() == '@' && conf::names_equal(*group, "everyone", conf::Case::kInsensitive))
-          ids.uids.push_back(static_cast<uid_t>(-1));
-        if (const auto gid = accounts_->entry_gid(*group)) ids.gids.push_back(*gid);
-      } else if (entry.front() == '&') {
-        // A netgroup only: no account of this box is in one.
-      } else if (const auto uid = accounts_->entry_uid(entry)) {
-        ids.uids.push_back(*uid);
+      switch (entry_sequences(entry)) {
+        case Sequences::kNone:
+          read_entry(entry, *accounts_, ids);
+          break;
+        case Sequences::kShare:
+          if (const auto named = substitute(entry, lists_->written_name(share), {}, std::nullopt))
+            read_entry(*named, *accounts_, ids);
+          break;
+        case Sequences::kSession:
+          ids.per_user.push_back(entry);
+          break;
+        case Sequences::kUnknown:
+          break;  // filled from the client: nobody can be known to match
       }
     }
   }
@@ -344,6 +498,14 @@ IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
     memo_.emplace(std::move(key), ids);
   }
   return ids;
+}
+
+void AccessSnapshot::add_session_ids(IdList &ids, std::string_view share, const Session &session) const {
+  if (ids.per_user.empty()) return;
+  const std::optional<std::string> group = accounts_->group_name(session.primary_gid);
+  const std::string_view name = lists_->written_name(share);
+  for (const std::string &entry : ids.per_user)
+    if (const auto named = substitute(entry, name, session.user, group)) read_entry(*named, *accounts_, ids);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frame/status.h"
@@ -88,10 +89,14 @@ class ShareListTable {
   // NAS_ERR_FAIL past the text limit, or the include reader's code.
   static Result<ShareListTable> parse(std::string_view smb_conf, const IncludeReader &include = {});
   std::optional<std::string_view> value(std::string_view share, ListKind kind) const;
+  // The share's name as its header first spelt it (what "%S" stands for);
+  // `share` itself when no section has that name.
+  std::string_view written_name(std::string_view share) const;
 
  private:
   using Lists = std::array<std::optional<std::string>, 3>;
   struct Section {
+    std::string name;  // the header's spelling
     Lists set;       // what the section's own lines set
     Lists copied;    // what its last "copy" gave it, where its lines set nothing
     Lists defaults;  // what [global] had set when the section was first seen
@@ -118,6 +123,10 @@ class AccountLookup {
   virtual std::optional<uid_t> entry_uid(std::string_view name) const = 0;
   // A list entry's group (matched exactly).
   virtual std::optional<gid_t> entry_gid(std::string_view name) const = 0;
+  // The name of the group `gid` (the first so numbered).
+  virtual std::optional<std::string> group_name(gid_t gid) const = 0;
+  // The name and primary group of the user `uid` (the first so numbered).
+  virtual std::optional<std::pair<std::string, gid_t>> user_by_id(uid_t uid) const = 0;
 };
 
 // The account files of an appliance root, parsed once.
@@ -129,9 +138,13 @@ class AccountTables : public AccountLookup {
   std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
   std::optional<uid_t> entry_uid(std::string_view name) const override;
   std::optional<gid_t> entry_gid(std::string_view name) const override;
+  std::optional<std::string> group_name(gid_t gid) const override;
+  std::optional<std::pair<std::string, gid_t>> user_by_id(uid_t uid) const override;
 
  private:
   std::unordered_map<std::string, UserIds> users_;            // exact, first entry
+  std::unordered_map<uid_t, std::pair<std::string, gid_t>> users_by_id_;  // first entry
+  std::unordered_map<gid_t, std::string> group_names_;        // first entry
   std::unordered_map<std::string, uid_t> users_folded_;       // lower case, first entry
   std::unordered_map<std::string, gid_t> groups_;             // exact, first entry
   std::unordered_map<std::string, std::vector<gid_t>> member_of_;  // exact member name
@@ -148,15 +161,41 @@ class SystemAccounts : public AccountLookup {
   std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
   std::optional<uid_t> entry_uid(std::string_view name) const override;
   std::optional<gid_t> entry_gid(std::string_view name) const override;
+  std::optional<std::string> group_name(gid_t gid) const override;
+  std::optional<std::pair<std::string, gid_t>> user_by_id(uid_t uid) const override;
 
  private:
   std::shared_ptr<const AccountTables> local_;
 };
 
-// The resolved IDs of one list.
+// The resolved IDs of one list, as smbd reads its entries:
+// - A SID is "S-1-" ("S" in either case), an authority and up to 15 more
+//   parts, all decimal (leading zeros allowed) and within 48 and 32 bits;
+//   a text that is no SID is read as a name. "S-1-22-1-N" is the user of ID
+//   N and "S-1-22-2-N" the group of ID N (N below 2^32 - 1); "S-1-1-0"
+//   (Everyone), "S-1-5-2" (Network) and "S-1-5-11" (Authenticated Users)
+//   are in every session's token and cover every user. Any other SID names
+//   a domain's account (none here) or a group no session of this box holds:
+//   nobody. A SID behind a group mark ("@S-1-...") is a group name.
+// - "%S" is the share's name as its header spells it, "%U" the session's
+//   user, "%G" that user's primary group, substituted where they stand
+//   before the entry is read ("@%G", "staff%U"). Entries with "%U" or "%G"
+//   cannot be resolved without the user: they stay in `per_user`, to be
+//   read for each session. Any other "%" sequence (a lone "%" included) is
+//   filled from the client or the server (machine name, address, time
+//   ...), or, as "%u" and "%g", is not yet filled when smbd checks the
+//   lists: such an entry covers nobody.
 struct IdList {
-  std::vector<uid_t> uids;
+  std::vector<uid_t> uids;    // (uid_t)-1 for "@everyone" and the SIDs of every user
   std::vector<gid_t> gids;
+  bool everyone = false;      // a SID that covers every user
+  std::vector<std::string> per_user;  // entries as written, naming the session's user or group
+};
+
+// The user a lookup is for: what "%U" and "%G" stand for.
+struct Session {
+  std::string_view user;
+  gid_t primary_gid = 0;
 };
 
 class AccessSnapshot;
@@ -168,8 +207,13 @@ class AccessSnapshot {
   const ShareListTable &lists() const { return *lists_; }
   const AccountLookup &accounts() const { return *accounts_; }
   // The IDs of the entries of a list; kept with the snapshot when the
-  // accounts come from files.
+  // accounts come from files. Entries that name the session's user or
+  // group are left in `per_user`, unresolved.
   IdList ids(std::string_view share, ListKind kind) const;
+  // Adds to `ids` (from ids() for the same share) what its `per_user`
+  // entries name for `session`; with the user's primary group unnamed, the
+  // entries with "%G" add nothing.
+  void add_session_ids(IdList &ids, std::string_view share, const Session &session) const;
 
  private:
   friend Result<std::shared_ptr<const AccessSnapshot>> access_snapshot();

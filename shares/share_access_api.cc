@@ -96,7 +96,7 @@ int Found_NAS_Security_For_Share(const char *share, char kind, uid_t uid, const 
   if (share == nullptr || gid_count < 0 || (gids == nullptr && gid_count > 0)) return 0;
   return guarded(
       [&] {
-        auto ids = nas::shares::share_list_ids(share, list_kind(kind));
+        auto ids = nas::shares::share_list_ids_for(share, list_kind(kind), uid);
         if (!ids) return 0;
         const std::span<const gid_t> groups(gids, static_cast<std::size_t>(gid_count));
         return nas::shares::list_covers(*ids, uid, groups, every_user != 0) ? 1 : 0;

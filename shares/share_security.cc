@@ -28,7 +28,20 @@ Result<IdList> share_list_ids(std::string_view share, ListKind kind) {
   return (*snapshot)->ids(list_share_name(share), kind);
 }
 
+Result<IdList> share_list_ids_for(std::string_view share, ListKind kind, uid_t uid) {
+  auto snapshot = access_snapshot();
+  if (!snapshot) return snapshot.status();
+  const AccessSnapshot &view = **snapshot;
+  const std::string name = list_share_name(share);
+  IdList ids = view.ids(name, kind);
+  if (!ids.per_user.empty())
+    if (const auto user = view.accounts().user_by_id(uid))
+      view.add_session_ids(ids, name, Session{user->first, user->second});
+  return ids;
+}
+
 bool list_covers(const IdList &ids, uid_t uid, std::span<const gid_t> gids, bool every_user) {
+  if (ids.everyone) return true;
   for (uid_t listed : ids.uids) {
     if (listed == uid) return true;
     if (every_user && listed == static_cast<uid_t>(-1)) return true;
@@ -47,7 +60,12 @@ Security user_security(std::string_view user, std::string_view share, bool every
   if (!ids) return out;
   const std::vector<gid_t> gids = view.accounts().group_ids(user, ids->gid);
   const std::string name = list_share_name(share);
-  const auto covered = [&](ListKind kind) { return list_covers(view.ids(name, kind), ids->uid, gids, every_user); };
+  const Session session{user, ids->gid};
+  const auto covered = [&](ListKind kind) {
+    IdList listed = view.ids(name, kind);
+    view.add_session_ids(listed, name, session);
+    return list_covers(listed, ids->uid, gids, every_user);
+  };
   if (covered(ListKind::kInvalid)) {
     out.decided = ListKind::kInvalid;
     return out;

@@ -17,10 +17,18 @@ namespace nas::shares {
 // The entries of a share's list (Get_NAS_User_List_For_Share).
 Result<std::vector<std::string>> share_list_entries(std::string_view share, ListKind kind);
 
-// The IDs of a share's list (Get_NAS_ID_List_For_Share_Ex).
+// The IDs of a share's list (Get_NAS_ID_List_For_Share_Ex); the entries
+// that name the session's user or group are in `per_user` only.
 Result<IdList> share_list_ids(std::string_view share, ListKind kind);
 
-// True when the list covers the user (Found_NAS_Security_For_Share).
+// As share_list_ids, with the entries that name the session's user or
+// group read for the first account of ID `uid` (nothing when there is
+// none), for Found_NAS_Security_For_Share.
+Result<IdList> share_list_ids_for(std::string_view share, ListKind kind, uid_t uid);
+
+// True when the list covers the user (Found_NAS_Security_For_Share): a SID
+// of every user, the user's ID, NAS_EVERY_USER_ID with `every_user`, or
+// one of `gids`.
 bool list_covers(const IdList &ids, uid_t uid, std::span<const gid_t> gids, bool every_user);
 
 struct Security {

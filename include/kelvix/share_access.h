@@ -31,6 +31,22 @@
  * - Lookups keep what they parsed of smb.conf and the account files between
  *   calls and check it against each file (device, inode, size, modification
  *   time) on every call, so a change by any writer is seen by the next one.
+ * - List entries in the lookups below are read as smbd reads them:
+ *   - a SID ("S-1-" with "S" in either case, then decimal parts, leading
+ *     zeros allowed, each within 32 bits, the authority within 48):
+ *     "S-1-22-1-N" is the user of ID N, "S-1-22-2-N" the group of ID N (N
+ *     below 2^32 - 1); "S-1-1-0" (Everyone), "S-1-5-2" (Network) and
+ *     "S-1-5-11" (Authenticated Users) cover every user, whatever the
+ *     every-user choice; any other SID (a domain's) covers nobody. A text
+ *     that is no SID ("S-1-22-1-+5", a part too wide) is read as a name;
+ *     a SID after a group mark ("@S-1-...") is a group name.
+ *   - "%S" (the share's name as its section header spells it), "%U" (the
+ *     user looked up) and "%G" (that user's primary group) are replaced
+ *     where they stand, then the entry is read as any other ("@%G" is the
+ *     primary group, "x%U" the user named x followed by the user's name).
+ *     An entry with any other "%" sequence covers nobody: those are filled
+ *     from the client or the server (%m, %I, %L ...), or, as "%u" and
+ *     "%g", are still empty when smbd checks the lists.
  */
 #ifndef KELVIX_SHARE_ACCESS_H
 #define KELVIX_SHARE_ACCESS_H
@@ -103,7 +119,8 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * neither. A user is covered by a list that names the user (names compared
  * without case) or one of the user's groups ("@group", "+group", "+&group"
  * or "&+group"; the primary group included; a bare netgroup "&group"
- * covers nobody). The lists are read as Samba reads smb.conf: section
+ * covers nobody), by SID or through "%U" and "%G" (see the conventions
+ * above; here `user` is the session's user). The lists are read as Samba reads smb.conf: section
  * names compared without case and with runs of blanks as one, the blanks
  * just inside the brackets kept ("[ docs ]" is no share "docs");
  * "[globals]", a [global] name with blanks in it ("[glo bal]") and the
@@ -137,10 +154,12 @@ KELVIX_API int Explain_NAS_User_Security_For_Share(const char *user, const char 
 
 /*
  * 1 when the list `kind` of `share` covers the user `uid` whose group IDs
- * are `gids[0..gid_count-1]`: the list holds the user's ID, or (with
- * `every_user` non-zero) NAS_EVERY_USER_ID before any such match, or one
- * of the listed groups is among `gids`. Else 0 (also for a null share, or
- * null gids with a positive count).
+ * are `gids[0..gid_count-1]`: the list holds the user's ID or a SID of
+ * every user, or (with `every_user` non-zero) NAS_EVERY_USER_ID before
+ * any such match, or one of the listed groups is among `gids`. Entries
+ * with "%U" or "%G" are read for the first account whose ID is `uid` (its
+ * name and primary group); with no such account they cover nobody. Else
+ * 0 (also for a null share, or null gids with a positive count).
  */
 KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t uid, const gid_t *gids,
                                             int gid_count, int every_user);
@@ -150,8 +169,11 @@ KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t 
  * order: user entries (names matched without case) into `*uids`, group
  * entries ("@group" and the other group forms above, names matched
  * exactly) into `*gids`; "@everyone" also puts
- * NAS_EVERY_USER_ID into `*uids`; names that resolve to nothing are left
- * out. Both arrays are allocated with malloc (null when empty) and the
+ * NAS_EVERY_USER_ID into `*uids`, as the SIDs of every user do;
+ * "S-1-22-1-N" gives N in `*uids`, "S-1-22-2-N" N in `*gids`. Names and
+ * SIDs that resolve to nothing are left out, and so are entries with "%U"
+ * or "%G", which name a different account for each user, and entries
+ * that cover nobody. Both arrays are allocated with malloc (null when empty) and the
  * caller frees them with free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
  * null argument; NAS_ERR_NO_MEMORY (-10). When smb.conf, a file it
  * includes that is there, or an account file (/etc/passwd, /etc/group)

@@ -600,6 +600,115 @@ TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
   }
 }
 
+// Accounts for the SID and "%" rows: dave's primary group is staff, erin's
+// (777) has no name, alice alone is in galice.
+constexpr char kSessionPasswd[] =
+    "alice:x:500:100::/:/bin/sh\n"
+    "bob:x:501:100::/:/bin/sh\n"
+    "dave:x:503:101::/:/bin/sh\n"
+    "erin:x:504:777::/:/bin/sh\n";
+constexpr char kSessionGroup[] =
+    "everyone:x:100:alice,bob,dave,erin\n"
+    "staff:x:101:bob\n"
+    "galice:x:102:alice\n";
+
+// Each entry once in "invalid users" and once alone in "write list", for
+// two users, each covered or not; each form checked with a real smbd.
+TEST_F(ShareAccess, SidAndSessionEntriesReadAsSmbdReadsThem) {
+  write("/etc/passwd", kSessionPasswd);
+  write("/etc/group", kSessionGroup);
+  struct Row {
+    const char *what, *entry;
+    struct {
+      const char *name;
+      bool covered;
+    } users[2];
+  };
+  const Row rows[] = {
+      {"unix user SID", "S-1-22-1-501", {{"bob", true}, {"alice", false}}},
+      {"lower-case s, leading zero", "s-1-22-1-0501", {{"bob", true}, {"alice", false}}},
+      {"unix group SID, a member", "S-1-22-2-101", {{"bob", true}, {"alice", false}}},
+      {"unix group SID, the primary group", "S-1-22-2-101", {{"dave", true}, {"erin", false}}},
+      {"Everyone", "S-1-1-0", {{"alice", true}, {"erin", true}}},
+      {"Authenticated Users", "S-1-5-11", {{"bob", true}, {"dave", true}}},
+      {"a part past 32 bits is a name", "S-1-22-1-4294967797", {{"bob", false}, {"alice", false}}},
+      {"a sign is no digit", "S-1-22-1-+501", {{"bob", false}, {"alice", false}}},
+      {"an extra part", "S-1-22-1-501-5", {{"bob", false}, {"alice", false}}},
+      {"the ID -1 is no every-user entry", "S-1-22-1-4294967295", {{"alice", false}, {"bob", false}}},
+      {"a domain SID", "S-1-5-21-1-2-3-501", {{"bob", false}, {"alice", false}}},
+      {"a SID after a group mark", "@S-1-22-2-101", {{"bob", false}, {"dave", false}}},
+      {"%U is the session's user", "%U", {{"alice", true}, {"bob", true}}},
+      {"%U inside a group name", "@g%U", {{"alice", true}, {"bob", false}}},
+      {"@%G is the primary group", "@%G", {{"dave", true}, {"erin", false}}},
+      {"%S is the share", "%S", {{"alice", true}, {"bob", false}}},
+      {"%u is empty when smbd checks", "%u", {{"alice", false}, {"bob", false}}},
+      {"%g is empty when smbd checks", "@%g", {{"dave", false}, {"erin", false}}},
+      {"a client sequence", "%m", {{"alice", false}, {"bob", false}}},
+      {"%U beside a client sequence", "%U%m", {{"alice", false}, {"bob", false}}},
+      {"a lone %", "alice%", {{"alice", false}, {"bob", false}}},
+  };
+  // A section spelt "Alice", looked up as "alice": %S is the header's name.
+  const auto body = [](const std::string &lists) {
+    return "[global]\nworkgroup = WORKGROUP\n[Alice]\ncomment = t\n" + lists;
+  };
+  // Each file is let settle before the first lookup, so that the second
+  // user is answered from what the first lookup kept.
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  for (const Row &row : rows) {
+    const std::string entry = row.entry;
+    write(kSmbConf, body("write list = alice bob dave erin\ninvalid users = " + entry + "\n"));
+    settle();
+    for (const auto &user : row.users)
+      for (int every_user : {0, 1})
+        EXPECT_EQ(Get_NAS_User_Security_For_Share_Ex2(user.name, "alice", every_user), user.covered ? 0 : 2)
+            << row.what << ": deny " << user.name << ", every-user flag " << every_user;
+    write(kSmbConf, body("write list = " + entry + "\n"));
+    settle();
+    for (const auto &user : row.users)
+      for (int every_user : {0, 1})
+        EXPECT_EQ(Get_NAS_User_Security_For_Share_Ex2(user.name, "alice", every_user), user.covered ? 2 : 0)
+            << row.what << ": write " << user.name << ", every-user flag " << every_user;
+  }
+}
+
+// Found_NAS_Security_For_Share reads "%U" and "%G" for the account of the
+// ID it is given; the ID list leaves them out.
+TEST_F(ShareAccess, SidAndSessionEntriesInIdLists) {
+  write("/etc/passwd", kSessionPasswd);
+  write("/etc/group", kSessionGroup);
+  write(kSmbConf,
+        "[docs]\ncomment = d\nread list = S-1-22-1-501 %U S-1-22-2-101 @%G S-1-5-21-1-2-3-4 S-1-22-1-+5 %m "
+        "S-1-1-0 dave\nwrite list = %U\ninvalid users = @%G\n");
+  uid_t *uids = nullptr;
+  gid_t *gids = nullptr;
+  int nu = -5, ng = -5;
+  ASSERT_EQ(Get_NAS_ID_List_For_Share_Ex("docs", 'r', &uids, &nu, &gids, &ng), NAS_OK);
+  EXPECT_EQ(std::vector<uid_t>(uids, uids + nu), (std::vector<uid_t>{501, NAS_EVERY_USER_ID, 503}));
+  EXPECT_EQ(std::vector<gid_t>(gids, gids + ng), (std::vector<gid_t>{101}));
+  std::free(uids);
+  std::free(gids);
+  struct Row {
+    const char *what;
+    char kind;
+    uid_t uid;
+    std::vector<gid_t> gids;
+    int found;
+  };
+  const Row rows[] = {
+      {"%U: the account of the ID", 'w', 504, {7}, 1},
+      {"%U: no account of that ID", 'w', 999, {7}, 0},
+      {"@%G: the primary group among the groups", 'i', 503, {101}, 1},
+      {"@%G: the primary group not among them", 'i', 503, {7}, 0},
+      {"@%G: a primary group without a name", 'i', 504, {777}, 0},
+      {"Everyone without the every-user flag", 'r', 999, {7}, 1},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(Found_NAS_Security_For_Share("docs", row.kind, row.uid, row.gids.data(),
+                                           static_cast<int>(row.gids.size()), 0),
+              row.found)
+        << row.what;
+}
+
 // A thread that holds smb.conf's lock must get its answer while another
 // thread's lookup waits for that lock: the lookup's cache is not held
 // across the read of the file.
