@@ -120,9 +120,10 @@ KELVIX_API int Get_NAS_User_List_For_Share(const char *share, char kind, char (*
  * without case) or one of the user's groups ("@group", "+group", "+&group"
  * or "&+group"; the primary group included; a bare netgroup "&group"
  * covers nobody), by SID or through "%U" and "%G" (see the conventions
- * above; here `user` is the session's user). The lists are read as Samba reads smb.conf: section
- * names compared without case and with runs of blanks as one, the blanks
- * just inside the brackets kept ("[ docs ]" is no share "docs");
+ * above; here `user` is the session's user). The lists are read as Samba
+ * reads smb.conf: section names compared without case and with runs of
+ * blanks as one, the blanks just inside the brackets kept ("[ docs ]" is
+ * no share "docs");
  * "[globals]", a [global] name with blanks in it ("[glo bal]") and the
  * lines before the first header being [global], which is no share (level
  * 0 for the share name "global"), key names without
@@ -169,12 +170,13 @@ KELVIX_API int Found_NAS_Security_For_Share(const char *share, char kind, uid_t 
  * order: user entries (names matched without case) into `*uids`, group
  * entries ("@group" and the other group forms above, names matched
  * exactly) into `*gids`; "@everyone" also puts
- * NAS_EVERY_USER_ID into `*uids`, as the SIDs of every user do;
- * "S-1-22-1-N" gives N in `*uids`, "S-1-22-2-N" N in `*gids`. Names and
- * SIDs that resolve to nothing are left out, and so are entries with "%U"
- * or "%G", which name a different account for each user, and entries
- * that cover nobody. Both arrays are allocated with malloc (null when empty) and the
- * caller frees them with free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
+ * NAS_EVERY_USER_ID into `*uids`, and so do the SIDs of every user (which
+ * cover every user even without the every-user choice); "S-1-22-1-N" gives
+ * N in `*uids`, "S-1-22-2-N" N in `*gids`. Left out: names and SIDs that
+ * resolve to nothing, entries that cover nobody, and entries with "%U" or
+ * "%G", which name another account for each user. Both arrays are
+ * allocated with malloc (null when empty) and the caller frees them with
+ * free(). Returns 0; NAS_ERR_BAD_ARG (-2) for a
  * null argument; NAS_ERR_NO_MEMORY (-10). When smb.conf, a file it
  * includes that is there, or an account file (/etc/passwd, /etc/group)
  * under a root other than "/", cannot be read (or the included text passes
