@@ -1,5 +1,5 @@
 # Hand-edited share sections served by a real smbd on 127.0.0.1: for each
-# one, what smbd lets alice do equals the level the library reports
+# one, what smbd lets alice or bob do equals the level the library reports
 # (2 write, 1 read only, 0 no access).
 #
 # Runs as root in a private mount namespace, as samba_share_access_test.sh
@@ -28,7 +28,7 @@ stop_samba() {
 }
 cleanup() {
   stop_samba
-  for u in alice; do userdel "$u" 2> /dev/null || true; done
+  for u in alice bob; do userdel "$u" 2> /dev/null || true; done
   cd /; umount /srv 2> /dev/null || true; umount /etc 2> /dev/null || true
   rm -rf "$work"
 }
@@ -39,13 +39,12 @@ mount --bind "$work/etc" /etc
 "$cli" sandbox init "$root" > /dev/null
 mkdir -p "$root/srv/it"
 mount --bind "$root/srv" /srv
-useradd -M alice
+for u in alice bob; do useradd -M "$u"; done
 for f in passwd group; do
-  grep -v -E '^alice:' "$root/etc/$f" > "$work/$f.new" || true
+  grep -v -E '^(alice|bob):' "$root/etc/$f" > "$work/$f.new" || true
   cat "$work/$f.new" > "$root/etc/$f"
 done
-getent passwd alice >> "$root/etc/passwd"
-getent group alice >> "$root/etc/group"
+for u in alice bob; do getent passwd "$u" >> "$root/etc/passwd"; getent group "$u" >> "$root/etc/group"; done
 
 # Each case: SHARE|USER.
 mkdir -p /srv/it/emptydir /srv/it/incdir /srv/it/plain /srv/it/padded
@@ -56,6 +55,22 @@ printf '[plain]\ncomment = c\npath = /srv/it/plain\nvalid users = alice\nwrite l
 printf '[ padded ]\ncomment = c\npath = /srv/it/padded\nvalid users = alice\nwrite list = alice\n' \
   >> "$root/etc/config/smb.conf"
 cases=("plain|alice" "padded|alice")
+# SIDs and substitutions: a Unix user's SID denies that user only,
+# Everyone's denies all, "%U" is the session's user and "@%G" its primary
+# group. (A list with "%u" or "%g" in the same file changes what smbd makes
+# of "%U" elsewhere: none here.)
+bob_sid=S-1-22-1-$(id -u bob)
+while IFS='|' read -r name lines users; do
+  mkdir -p "/srv/it/$name"
+  chmod 777 "/srv/it/$name"
+  printf '[%s]\ncomment = c\npath = /srv/it/%s\n%b\n' "$name" "$name" "$lines" >> "$root/etc/config/smb.conf"
+  for u in $users; do cases+=("$name|$u"); done
+done << EOF
+sid|valid users = alice bob\nwrite list = alice bob\ninvalid users = $bob_sid|alice bob
+world|valid users = alice bob\nwrite list = alice bob\ninvalid users = S-1-1-0|alice bob
+subst|valid users = alice\nwrite list = %U|alice
+primary|valid users = alice\nwrite list = @%G|alice
+EOF
 
 s=$work/samba
 mkdir -p "$s/private" "$s/lock" "$s/state" "$s/cache" "$s/pid" "$s/ncalrpc"
@@ -81,7 +96,7 @@ disable netbios = yes
 rpc start on demand helpers = no
 include = $root/etc/config/smb.conf
 EOF
-for u in alice; do
+for u in alice bob; do
   printf '%s\n%s\n' "pw-$u" "pw-$u" | smbpasswd -c "$conf" -a -s "$u" > /dev/null
   printf 'username = %s\npassword = %s\n' "$u" "pw-$u" > "$s/auth.$u"
   chmod 600 "$s/auth.$u"
