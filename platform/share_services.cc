@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "frame/appliance_root.h"
 #include "frame/c_api.h"
+#include "frame/ini.h"
 #include "frame/paths.h"
+#include "frame/samba_names.h"
 #include "frame/setting_value.h"
 #include "frame/storage_trace.h"
+#include "frame/whole_file.h"
 
 namespace {
 
@@ -43,9 +47,20 @@ int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share) {
 int Get_Samba_global_mangled_names(void) {
   return nas::guarded(
       [] {
-        auto value = nas::conf::read_field_unlocked(nas::paths::kSmbConf, "global", "mangled names",
-                                                    nas::conf::Case::kInsensitive);
-        return value && nas::conf::names_equal(*value, "yes", nas::conf::Case::kInsensitive) ? 1 : 0;
+        // Read as smbd reads its global section: the lines before the first
+        // header and every [global] or [globals] block, the parameter name
+        // without case or blanks ("manglednames"), the last line winning, and
+        // the value in any of the spellings smbd takes for "yes".
+        auto text = nas::frame::read_whole_file(nas::frame::host_path(nas::paths::kSmbConf));
+        if (!text || !*text) return 0;
+        std::string value;
+        nas::conf::visit(**text, [&](const nas::conf::Entry &e) {
+          if (e.is_header || !(e.section.empty() || nas::frame::is_global_section(e.section))) return;
+          if (nas::frame::same_samba_name(e.key, "mangled names")) value.assign(e.value);
+        });
+        for (const char *yes : {"yes", "true", "1"})
+          if (nas::conf::names_equal(value, yes, nas::conf::Case::kInsensitive)) return 1;
+        return 0;
       },
       0);
 }

@@ -62,6 +62,13 @@ TEST_F(ShareServices, GlobalMangledNames) {
       {"[global]\nmangled names = no\n", 0},
       {"[global]\nmangled names = illegal\n", 0},
       {"[global]\nworkgroup = W\n[docs]\nmangled names = yes\n", 0},
+      {"[global]\nmangled names = true\n", 1},
+      {"[global]\nmangled names = 1\n", 1},
+      {"[global]\nmangled names = on\n", 0},
+      {"[globals]\nmangled names = yes\n", 1},
+      {"[global]\nManglednames = yes\n", 1},
+      {"mangled names = yes\n[global]\nworkgroup = W\n", 1},
+      {"[global]\nmangled names = yes\n[docs]\n[global]\nmangled names = no\n", 0},
   };
   for (const Row &row : rows) {
     write("/etc/config/smb.conf", row.conf);

@@ -38,9 +38,11 @@ KELVIX_API int Renew_Vbox_Syncing_Folder_Config(int renew);
  * station. Stand-in: trace line only. Returns 0; -1 for a null `share`. */
 KELVIX_API int Enable_DeskhubStation_by_ShareFolder(int enable, const char *share);
 
-/* 1 when the [global] section of /etc/config/smb.conf sets
- * "mangled names = yes" (any case), else 0 (also when the file or the key
- * is missing). No trace line. */
+/* 1 when Samba's global section of /etc/config/smb.conf (the lines before
+ * the first header and every [global] or [globals] block) sets "mangled
+ * names" to yes, as smbd reads it: the name in any case and with any
+ * blanks, the last line winning, the value "yes", "true" or "1" in any
+ * case; else 0 (also when the file or the key is missing). No trace line. */
 KELVIX_API int Get_Samba_global_mangled_names(void);
 
 /* Makes the web server's permissions of `share` follow the access entries
