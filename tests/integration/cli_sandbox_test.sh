@@ -30,6 +30,13 @@ expect_eq "open folder after the refused init" "" "$(ls -A "$work/open")"
 # run: the status word, and the output captured.
 expect_eq "run status" '{"program":"/bin/sh","status":768,"stdout":"hi\n","stderr":""}' \
   "$("$cli" --root "$root" --json run -- /bin/sh -c 'echo hi; exit 3')"
+# The text form writes the whole reply, NUL bytes and all.
+expect_eq "run text with a NUL" "$(printf 'program: /bin/sh\nstatus: 0\nstdout: a\\0b\nstderr: e')" \
+  "$("$cli" --root "$root" run -- /bin/sh -c 'printf "a\000b"; printf e >&2' | sed 's/\x0/\\0/g')"
+# A reply that cannot be written is a failure, not a silent success.
+set +e; "$cli" --root "$root" --json volume list > /dev/full 2> "$work/err.txt"; rc=$?; set -e
+expect_eq "status of a reply to a full disk" 1 "$rc"
+grep -q 'volume list: the reply could not be written' "$work/err.txt" || fail "no message for a lost reply: $(cat "$work/err.txt")"
 # A recording stand-in logs its argument vector in the sandbox.
 "$cli" --root "$root" run -- /usr/local/bin/chage -M 90 alice > /dev/null
 expect_eq "recorded call" "$(printf '/usr/local/bin/chage\t-M\t90\talice')" "$(cat "$root/var/log/kelvix_nas/tools.log")"

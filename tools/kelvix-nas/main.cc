@@ -6,6 +6,7 @@
 // for the library and the tools it starts); --json prints each result as
 // one JSON object. Exit status 0 on success; on failure the result code's
 // name on standard error and status 1 (2 for a usage error).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,13 @@ int run(int argc, char **argv) {
     return 1;
   }
   const std::string out = json ? reply.dump() + "\n" : reply.text();
-  std::fputs(out.c_str(), stdout);
+  // The reply may hold NUL bytes (a program's output in text form), and a
+  // script reads it: all of it is written, and a reply that did not reach
+  // standard output (a full disk, a closed pipe) is a failure.
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "kelvix-nas: %s: the reply could not be written: %s\n", cmd->words, std::strerror(errno));
+    return 1;
+  }
   return 0;
 }
 
