@@ -57,7 +57,12 @@ expect_eq "user count" 6 "$(k --json userdb count user | json_field count)"
 # A row the shell deletes is gone for the library.
 sqlite3 "$db" "DELETE FROM USER_INFO WHERE FN = 'bob'"
 if k userdb get user bob 2> "$work/err.txt"; then fail "deleted row still found"; fi
-grep -q 'NAS_ERR_ILLEGAL_NAME (-24)' "$work/err.txt" || fail "missing row: $(cat "$work/err.txt")"
+grep -q 'NAS_ERR_ILLEGAL_NAME (-24), here: no such row' "$work/err.txt" || fail "missing row: $(cat "$work/err.txt")"
+# A name the account files do not know has no uid to store; the number the
+# family reports it with is named with what it means here.
+if k userdb add user nosuch 2> "$work/err.txt"; then fail "row without an id added"; fi
+grep -q 'NAS_ERR_PASSWORD_EXPIRED (-52), here: the account files give the name no id' "$work/err.txt" ||
+  fail "unknown account: $(cat "$work/err.txt")"
 expect_eq "integrity after both" "ok" "$(sqlite3 "$db" "PRAGMA integrity_check")"
 
 # A database the shell made with the plain layout (no name index) serves

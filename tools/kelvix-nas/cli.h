@@ -20,12 +20,22 @@ struct Invocation {
 // (the main program prints its name on standard error).
 using Handler = int (*)(const Invocation &in, Json &reply);
 
+// What a code means for one command whose library family gives the code's
+// number a meaning of its own (the user database reports a missing row with
+// NAS_ERR_ILLEGAL_NAME's number and an unknown account with
+// NAS_ERR_PASSWORD_EXPIRED's).
+struct CodeMeaning {
+  int code;
+  const char *meaning;
+};
+
 struct Command {
   const char *words;  // "share create"
   const char *usage;  // "NAME PATH [--comment T]"
   Handler handler;
   int min_args = 0;
   int max_args = -1;  // -1: no limit
+  std::span<const CodeMeaning> meanings = {};
 };
 
 std::span<const Command> frame_commands();
@@ -39,7 +49,8 @@ std::span<const Command> share_access_commands();
 // Every command set, in the order of the help text.
 std::vector<std::span<const Command>> all_commands();
 
-// "NAS_ERR_ILLEGAL_NAME (-24)" for a result code.
-std::string result_name(int code);
+// "NAS_ERR_ILLEGAL_NAME (-24)" for a result code, followed by
+// ", here: <meaning>" when `meanings` gives the code one.
+std::string result_name(int code, std::span<const CodeMeaning> meanings = {});
 
 }  // namespace nas::cli

@@ -208,14 +208,18 @@ int cmd_count(const Invocation &in, Json &reply) {
   return NAS_OK;
 }
 
+// The database family's own meanings of two numbers of the code table.
+constexpr CodeMeaning kAddCodes[] = {{NAS_ERR_PASSWORD_EXPIRED, "the account files give the name no id"}};
+constexpr CodeMeaning kReadCodes[] = {{NAS_ERR_ILLEGAL_NAME, "no such row, or the query failed"}};
+
 constexpr Command kCommands[] = {
     {"userdb init", "", cmd_init, 0, 0},
-    {"userdb add", "user|group NAME [uid=N] [FIELD=VALUE...]", cmd_add, 2, -1},
-    {"userdb get", "user|group NAME", cmd_get, 2, 2},
-    {"userdb set", "user|group NAME [uid=N] FIELD=VALUE...", cmd_set, 3, -1},
+    {"userdb add", "user|group NAME [uid=N] [FIELD=VALUE...]", cmd_add, 2, -1, kAddCodes},
+    {"userdb get", "user|group NAME", cmd_get, 2, 2, kReadCodes},
+    {"userdb set", "user|group NAME [uid=N] FIELD=VALUE...", cmd_set, 3, -1, kReadCodes},
     {"userdb delete", "user|group NAME", cmd_delete, 2, 2},
-    {"userdb list", "user|group [START END]", cmd_list, 1, 3},
-    {"userdb count", "user|group [START END]", cmd_count, 1, 3},
+    {"userdb list", "user|group [START END]", cmd_list, 1, 3, kReadCodes},
+    {"userdb count", "user|group [START END]", cmd_count, 1, 3, kReadCodes},
 };
 
 }  // namespace

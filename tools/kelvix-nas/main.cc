@@ -101,7 +101,7 @@ int run(int argc, char **argv) {
     return 1;
   }
   if (rc < 0) {
-    std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, nas::cli::result_name(rc).c_str());
+    std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, nas::cli::result_name(rc, cmd->meanings).c_str());
     return 1;
   }
   const std::string out = json ? reply.dump() + "\n" : reply.text();

@@ -51,10 +51,13 @@ constexpr Name kNames[] = {
 
 }  // namespace
 
-std::string result_name(int code) {
+std::string result_name(int code, std::span<const CodeMeaning> meanings) {
+  std::string text = "result (" + std::to_string(code) + ")";
   for (const Name &n : kNames)
-    if (n.code == code) return std::string(n.name) + " (" + std::to_string(code) + ")";
-  return "result (" + std::to_string(code) + ")";
+    if (n.code == code) text = std::string(n.name) + " (" + std::to_string(code) + ")";
+  for (const CodeMeaning &m : meanings)
+    if (m.code == code) return text + ", here: " + m.meaning;
+  return text;
 }
 
 }  // namespace nas::cli
