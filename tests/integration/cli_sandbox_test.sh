@@ -37,6 +37,18 @@ expect_eq "run text with a NUL" "$(printf 'program: /bin/sh\nstatus: 0\nstdout: 
 set +e; "$cli" --root "$root" --json volume list > /dev/full 2> "$work/err.txt"; rc=$?; set -e
 expect_eq "status of a reply to a full disk" 1 "$rc"
 grep -q 'volume list: the reply could not be written' "$work/err.txt" || fail "no message for a lost reply: $(cat "$work/err.txt")"
+# Memory that runs out while the reply is made is a failure named by its
+# code: a value of 50 MB of control characters passes the library within
+# the limit and grows sixfold in JSON, beyond it.
+if command -v prlimit > /dev/null; then
+  python3 -c 'import sys; open(sys.argv[1], "w").write("[s]\nk = a" + "\x01" * 50000000 + "a\n")' "$root/etc/config/big.conf"
+  set +e
+  prlimit --as=$((300 * 1024 * 1024)) "$cli" --root "$root" --json conf get /etc/config/big.conf s k > /dev/null 2> "$work/err.txt"
+  rc=$?; set -e
+  expect_eq "status when memory runs out" 1 "$rc"
+  grep -q 'conf get: NAS_ERR_NO_MEMORY (-10)' "$work/err.txt" || fail "memory running out: $(cat "$work/err.txt")"
+  rm "$root/etc/config/big.conf"
+fi
 # A recording stand-in logs its argument vector in the sandbox.
 "$cli" --root "$root" run -- /usr/local/bin/chage -M 90 alice > /dev/null
 expect_eq "recorded call" "$(printf '/usr/local/bin/chage\t-M\t90\talice')" "$(cat "$root/var/log/kelvix_nas/tools.log")"

@@ -6,10 +6,13 @@
 // for the library and the tools it starts); --json prints each result as
 // one JSON object. Exit status 0 on success; on failure the result code's
 // name on standard error and status 1 (2 for a usage error).
+#include <kelvix/result.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,18 +96,23 @@ int run(int argc, char **argv) {
     return 2;
   }
   nas::cli::Json reply = nas::cli::Json::object();
+  std::string out;
   int rc;
+  // What the handler or the building of the reply throws fails the command
+  // with the code the library gives for the same cause.
   try {
     rc = cmd->handler(in, reply);
+    if (rc >= 0) out = json ? reply.dump() + "\n" : reply.text();
+  } catch (const std::bad_alloc &) {
+    rc = NAS_ERR_NO_MEMORY;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, e.what());
-    return 1;
+    rc = NAS_ERR_FAIL;
   }
   if (rc < 0) {
     std::fprintf(stderr, "kelvix-nas: %s: %s\n", cmd->words, nas::cli::result_name(rc, cmd->meanings).c_str());
     return 1;
   }
-  const std::string out = json ? reply.dump() + "\n" : reply.text();
   // The reply may hold NUL bytes (a program's output in text form), and a
   // script reads it: all of it is written, and a reply that did not reach
   // standard output (a full disk, a closed pipe) is a failure.
@@ -119,12 +127,11 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   // The command's own failures are reported in run(); this catches what
-  // the parsing of the command line and the printing of the reply throw
-  // (a lack of memory).
+  // the parsing of the command line throws (a lack of memory).
   try {
     return run(argc, argv);
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "kelvix-nas: %s\n", e.what());
+  } catch (const std::exception &) {
+    std::fprintf(stderr, "kelvix-nas: %s\n", nas::cli::result_name(NAS_ERR_NO_MEMORY).c_str());
     return 1;
   }
 }
