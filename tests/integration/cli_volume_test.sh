@@ -20,4 +20,8 @@ expect_eq "unmounted volume listed" 'false' \
   "$("$cli" --root "$root" --json volume list | sed 's/.*"mounted":\([a-z]*\).*/\1/')"
 if "$cli" --root "$root" volume path one 2> "$work/err.txt"; then fail "volume path one succeeded"; fi
 grep -q 'NAS_ERR_BAD_ARG (-2)' "$work/err.txt" || fail "volume path one: $(cat "$work/err.txt")"
+# A settings file that cannot be read is a failure, not "no default".
+mv "$root/etc/config/Kelvix.conf" "$work/Kelvix.conf" && mkdir "$root/etc/config/Kelvix.conf"
+if "$cli" --root "$root" volume list > /dev/null 2> "$work/err.txt"; then fail "volume list without its settings succeeded"; fi
+grep -q 'volume list: NAS_ERR_OPEN (-3)' "$work/err.txt" || fail "unreadable settings: $(cat "$work/err.txt")"
 finish

@@ -37,10 +37,15 @@ int cmd_volume_list(const Invocation &, Json &reply) {
   const std::unique_ptr<NAS_VOLUME_CONF_EX, ListFree> list(raw);
   int default_no = 0;
   char default_path[NAS_VOLUME_PATH_LEN];
-  if (Get_Default_Volume_Path(&default_no, default_path, sizeof default_path) == NAS_OK)
+  // null: no default volume, or it is not mounted; a settings file that
+  // cannot be read fails the listing rather than pass for "no default".
+  const int rc = Get_Default_Volume_Path(&default_no, default_path, sizeof default_path);
+  if (rc == NAS_OK)
     reply.set("default_volume", default_no);
-  else
+  else if (rc == NAS_ERR_NOT_EXIST || rc == NAS_ERR_FAIL)
     reply.set("default_volume", Json());
+  else
+    return rc;
   Json volumes = Json::array();
   for (int i = 0; i < count; ++i) volumes.push(volume_json(list.get()[i]));
   reply.set("volumes", std::move(volumes));
