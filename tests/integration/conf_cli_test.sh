@@ -46,6 +46,12 @@ expect_eq "removed field" "" "$(conf get /etc/smb.conf docs comment 2> /dev/null
 conf remove /etc/smb.conf docs
 expect_eq "removed section" '{"sections":["global"]}' "$("$cli" --root "$root" --json conf sections /etc/smb.conf)"
 
+# A section name longer than any first guess of its size is listed whole.
+long=$(printf 'a%.0s' $(seq 5000))
+printf '[%s]\nk = v\n[b]\n' "$long" > "$root/etc/config/long.conf"
+expect_eq "long section name" "{\"sections\":[\"$long\",\"b\"]}" \
+  "$("$cli" --root "$root" --json conf sections /etc/config/long.conf)"
+
 # JSON output is UTF-8 whatever bytes the file holds: a Latin-1 byte and a
 # cut sequence become U+FFFD, well-formed UTF-8 passes as it is.
 printf '[s]\nk = caf\351 \303\251 \342\202\n' > "$root/etc/config/bytes.conf"

@@ -3,6 +3,8 @@
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 
+#include <climits>
+#include <cstddef>
 #include <string>
 
 #include "tools/kelvix-nas/cli.h"
@@ -42,15 +44,30 @@ int cmd_remove(const Invocation &in, Json &) {
   return Conf_Remove_Section(in.args[0].c_str(), in.args[1].c_str());
 }
 
+// The walk cuts a name to the buffer and does not say so: a name that
+// fills the buffer may have been cut, and the walk is made again with a
+// buffer twice as large until none does (a file's names are no longer
+// than the file).
 int cmd_sections(const Invocation &in, Json &reply) {
-  Json names = Json::array();
-  // Names longer than this are cut; section names are far shorter.
-  char name[4096];
-  int rc = Conf_Enum_Section(in.args[0].c_str(), name, sizeof name);
-  for (; rc == 0; rc = Conf_Enum_Section(nullptr, name, sizeof name)) names.push(name);
-  if (rc < 0) return rc;
-  reply.set("sections", std::move(names));
-  return NAS_OK;
+  for (std::size_t size = 4096;; size *= 2) {
+    Json names = Json::array();
+    std::string name(size, '\0');
+    bool filled = false;
+    int rc = Conf_Enum_Section(in.args[0].c_str(), name.data(), static_cast<int>(size));
+    for (; rc == 0 && !filled; rc = Conf_Enum_Section(nullptr, name.data(), static_cast<int>(size))) {
+      const std::size_t length = name.find('\0');
+      filled = length == size - 1;
+      names.push(name.substr(0, length));
+    }
+    if (rc < 0) return rc;
+    if (filled) {
+      // A walk begun with the file name starts from the first section.
+      if (size > static_cast<std::size_t>(INT_MAX) / 2) return NAS_ERR_NO_MEMORY;
+      continue;
+    }
+    reply.set("sections", std::move(names));
+    return NAS_OK;
+  }
 }
 
 constexpr Command kCommands[] = {
