@@ -127,11 +127,14 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   // The command's own failures are reported in run(); this catches what
-  // the parsing of the command line throws (a lack of memory).
+  // the parsing of the command line throws (a lack of memory, in practice).
   try {
     return run(argc, argv);
-  } catch (const std::exception &) {
+  } catch (const std::bad_alloc &) {
     std::fprintf(stderr, "kelvix-nas: %s\n", nas::cli::result_name(NAS_ERR_NO_MEMORY).c_str());
+    return 1;
+  } catch (const std::exception &) {
+    std::fprintf(stderr, "kelvix-nas: %s\n", nas::cli::result_name(NAS_ERR_FAIL).c_str());
     return 1;
   }
 }
