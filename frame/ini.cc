@@ -173,23 +173,39 @@ std::string field_line(std::string_view key, std::string_view value) {
   return line;
 }
 
-// Calls `each(lines, line, eq)` for every line of the field `key` in
-// `section` (both trimmed already), in file order.
-template <class Each>
-void for_each_field_line(std::string_view text, std::string_view section, std::string_view key, Case mode,
-                         Each &&each) {
+// Calls `each(lines, line, eq)` for every field line whose section name
+// `is_section` accepts ("" before the first header) and whose key `is_key`
+// accepts, in file order. The sections it refuses are skipped from header
+// to header.
+template <class IsSection, class IsKey, class Each>
+void for_each_field_line(std::string_view text, IsSection &&is_section, IsKey &&is_key, Each &&each) {
   Lines lines(text);
-  bool in_section = section.empty();
+  bool in_section = is_section(std::string_view());
   for (Line line; in_section ? lines.next(line) : lines.next_bracketed(line);) {
     if (line.first == line.end) continue;
     if (auto name = lines.header(line)) {
-      in_section = names_equal(*name, section, mode);
+      in_section = is_section(*name);
       continue;
     }
     if (!in_section) continue;
     const std::size_t eq = lines.equals(line);
-    if (eq != std::string_view::npos && names_equal(lines.key(line, eq), key, mode)) each(lines, line, eq);
+    if (eq != std::string_view::npos && is_key(lines.key(line, eq))) each(lines, line, eq);
   }
+}
+
+// The value of the last line for_each_field_line gives.
+template <class IsSection, class IsKey>
+std::optional<std::string> last_value(std::string_view text, IsSection &&is_section, IsKey &&is_key) {
+  bool found = false;
+  Line last;
+  std::size_t last_eq = 0;
+  for_each_field_line(text, is_section, is_key, [&](const Lines &, const Line &line, std::size_t eq) {
+    found = true;
+    last = line;
+    last_eq = eq;
+  });
+  if (!found) return std::nullopt;
+  return std::string(Lines(text).value(last, last_eq));
 }
 
 }  // namespace
@@ -223,24 +239,28 @@ void visit(std::string_view text, const std::function<void(const Entry &)> &each
 
 std::optional<std::string> find_value(std::string_view text, std::string_view section, std::string_view key,
                                       Case mode) {
-  bool found = false;
-  Line last;
-  std::size_t last_eq = 0;
-  for_each_field_line(text, trim(section), trim(key), mode, [&](const Lines &, const Line &line, std::size_t eq) {
-    found = true;
-    last = line;
-    last_eq = eq;
-  });
-  if (!found) return std::nullopt;
-  return std::string(Lines(text).value(last, last_eq));
+  section = trim(section);
+  key = trim(key);
+  return last_value(
+      text, [&](std::string_view name) { return names_equal(name, section, mode); },
+      [&](std::string_view name) { return names_equal(name, key, mode); });
+}
+
+std::optional<std::string> find_last_value(std::string_view text, const NamePredicate &is_section,
+                                           const NamePredicate &is_key) {
+  return last_value(text, is_section, is_key);
 }
 
 bool has_section(std::string_view text, std::string_view section, Case mode) {
   section = trim(section);
+  return has_section_where(text, [&](std::string_view name) { return names_equal(name, section, mode); });
+}
+
+bool has_section_where(std::string_view text, const NamePredicate &is_section) {
   Lines lines(text);
   for (Line line; lines.next_bracketed(line);) {
     auto name = lines.header(line);
-    if (name && names_equal(*name, section, mode)) return true;
+    if (name && is_section(*name)) return true;
   }
   return false;
 }
@@ -341,10 +361,13 @@ Result<Edit> edit_remove_field(std::string_view text, std::string_view section, 
                                Case mode) {
   NAS_RETURN_IF_ERROR(check_section(section));
   NAS_RETURN_IF_ERROR(check_key(key));
+  section = trim(section);
+  key = trim(key);
   Edit edit;
-  for_each_field_line(text, trim(section), trim(key), mode, [&](const Lines &, const Line &line, std::size_t) {
-    edit.push_back(Splice{line.begin, line.next, {}});
-  });
+  for_each_field_line(
+      text, [&](std::string_view name) { return names_equal(name, section, mode); },
+      [&](std::string_view name) { return names_equal(name, key, mode); },
+      [&](const Lines &, const Line &line, std::size_t) { edit.push_back(Splice{line.begin, line.next, {}}); });
   return edit;
 }
 

@@ -69,6 +69,15 @@ void visit(std::string_view text, const std::function<void(const Entry &)> &each
 std::optional<std::string> find_value(std::string_view text, std::string_view section, std::string_view key,
                                       Case mode);
 
+// The value of the last field whose section name `is_section` accepts (""
+// for the lines before the first header; a section may have several
+// blocks) and whose key `is_key` accepts; nothing when there is none. For
+// names compared otherwise than find_value compares them. Other sections
+// are passed over from header to header.
+using NamePredicate = std::function<bool(std::string_view)>;
+std::optional<std::string> find_last_value(std::string_view text, const NamePredicate &is_section,
+                                           const NamePredicate &is_key);
+
 // The names of the section headers in file order, each name once (the
 // first spelling seen when names are compared without case). The unnamed
 // section is not listed.
@@ -76,6 +85,8 @@ std::vector<std::string> section_names(std::string_view text, Case mode);
 
 // Whether a header names `section`; no allocation, stops at the first.
 bool has_section(std::string_view text, std::string_view section, Case mode);
+// Whether `is_section` accepts the name of a header; stops at the first.
+bool has_section_where(std::string_view text, const NamePredicate &is_section);
 
 // Argument checks of the writers: NAS_ERR_BAD_ARG for a text that would
 // change the file's structure.

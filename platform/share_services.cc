@@ -53,13 +53,14 @@ int Get_Samba_global_mangled_names(void) {
         // the value in any of the spellings smbd takes for "yes".
         auto text = nas::frame::read_whole_file(nas::frame::host_path(nas::paths::kSmbConf));
         if (!text || !*text) return 0;
-        std::string value;
-        nas::conf::visit(**text, [&](const nas::conf::Entry &e) {
-          if (e.is_header || !(e.section.empty() || nas::frame::is_global_section(e.section))) return;
-          if (nas::frame::same_samba_name(e.key, "mangled names")) value.assign(e.value);
-        });
+        // The shares' sections are passed over from header to header: a box
+        // of a thousand shares asks this on every creation.
+        const auto value = nas::conf::find_last_value(
+            **text, [](std::string_view section) { return section.empty() || nas::frame::is_global_section(section); },
+            [](std::string_view key) { return nas::frame::same_samba_name(key, "mangled names"); });
+        if (!value) return 0;
         for (const char *yes : {"yes", "true", "1"})
-          if (nas::conf::names_equal(value, yes, nas::conf::Case::kInsensitive)) return 1;
+          if (nas::conf::names_equal(*value, yes, nas::conf::Case::kInsensitive)) return 1;
         return 0;
       },
       0);

@@ -202,8 +202,8 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   // Samba reads each run of blanks in a section name as one: "[my  docs]"
   // is the share "my docs", and a second section of that name would add
   // to it rather than make a new one.
-  for (const std::string &section : conf::section_names(*smb_conf, Case::kInsensitive))
-    if (same_share_name(section, name)) return Status(NAS_ERR_EXISTS);
+  if (conf::has_section_where(*smb_conf, [&](std::string_view section) { return same_share_name(section, name); }))
+    return Status(NAS_ERR_EXISTS);
 
   SectionFacts facts;
   facts.snapshot_keys = !exists(paths::kSambaUpdatePackage);

@@ -17,7 +17,7 @@ std::string trim_share_name(std::string_view name);
 // Whether the section `section` is the share a caller names `name`: both
 // trimmed as above and compared without case, as Samba names shares
 // ("[my  docs]" is the share "my docs").
-bool same_share_name(std::string_view section, std::string_view name);
+bool same_share_name(std::string_view a, std::string_view b);
 
 // NAS_ERR_ILLEGAL_NAME unless `name` is 1 to kMaxShareName characters, not
 // "." or "..", and passes the platform's legal-string test.

@@ -89,6 +89,24 @@ TEST(ShareName, ReservedShares) {
   EXPECT_EQ(Is_Reserved_Share(nullptr), 0);
 }
 
+// Two spellings name one share when they agree once trimmed, each run of
+// blanks read as its first blank, and case set aside.
+TEST(ShareName, SameShareName) {
+  struct Row {
+    const char *a, *b;
+    bool same;
+  };
+  for (const Row &row : {Row{"my  docs", "My docs", true}, Row{" docs\t", "DOCS", true}, Row{"a \tb", "a b", true},
+                         Row{"a\t b", "a b", false}, Row{"docs", "doc s", false}, Row{"docs", "docsx", false},
+                         Row{"", "  ", true}, Row{"x", "", false}}) {
+    EXPECT_EQ(nas::shares::same_share_name(row.a, row.b), row.same) << "[" << row.a << "] [" << row.b << "]";
+    EXPECT_EQ(nas::shares::same_share_name(row.b, row.a), row.same) << "[" << row.b << "] [" << row.a << "]";
+    EXPECT_EQ(nas::shares::same_share_name(row.a, row.b),
+              nas::shares::iequals(nas::shares::trim_share_name(row.a), nas::shares::trim_share_name(row.b)))
+        << "[" << row.a << "] [" << row.b << "]";
+  }
+}
+
 TEST(ShareName, RefusedNames) {
   // Samba reads a section as [global] when its name is "global" or
   // "globals" once case and every blank are set aside, and as its printer
