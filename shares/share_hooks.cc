@@ -18,28 +18,43 @@ constexpr std::string_view kPlaceholder = "#share_name#";
 // quotes of its own.
 enum class Quoting { kNone, kSingle, kDouble };
 
-// What stands for the name there: a reference to the shell's first
-// argument, which holds it. The shell expands a reference to a value and
-// never reads the value as shell text, so a "$(...)" or a quote in the name
-// can only ever be text, even inside quotes this scan misjudges.
+// The variable that holds the name, set from the shell's first argument
+// before the package's command runs: a function of the command, or a
+// "set --" in it, gives "$1" another value, never this variable.
+constexpr std::string_view kNameSetting = "kelvix_share_name=$1; ";
+
+// What stands for the name there: a reference to that variable. The shell
+// expands a reference to a value and never reads the value as shell text,
+// so a "$(...)" or a quote in the name can only ever be text.
 std::string_view reference_for(Quoting quoting) {
   switch (quoting) {
     case Quoting::kNone:
-      return "\"$1\"";
+      return "\"${kelvix_share_name}\"";
     case Quoting::kDouble:
-      return "$1";
+      return "${kelvix_share_name}";
     case Quoting::kSingle:
-      return "'\"$1\"'";  // close the quotes, the argument, open them again
+      return "'\"${kelvix_share_name}\"'";  // close the quotes, the name, open them again
   }
   return {};
 }
+
+// A command substitution the scan is in: the quoting around it, what ends
+// it (")" or "`"), and the parentheses opened inside it.
+struct Substitution {
+  Quoting outer;
+  char closer;
+  int depth;
+};
 
 }  // namespace
 
 std::optional<std::string> hook_command(std::string_view command) {
   if (command.size() > kMaxHookCommand) return std::nullopt;
-  std::string out;
+  std::string out(kNameSetting);
   Quoting quoting = Quoting::kNone;
+  // A substitution starts a quoting of its own, inside double quotes too:
+  // "$(f "x")" holds "x" in quotes of the substitution, not outside them.
+  std::vector<Substitution> open;
   for (std::size_t pos = 0; pos < command.size();) {
     if (command.substr(pos).starts_with(kPlaceholder)) {
       out.append(reference_for(quoting));
@@ -55,10 +70,28 @@ std::optional<std::string> hook_command(std::string_view command) {
       // The next character is taken as it is (in double quotes as well,
       // for the ones that matter there).
       if (pos < command.size()) out.push_back(command[pos++]);
+    } else if (c == '$' && pos < command.size() && command[pos] == '(') {
+      out.push_back(command[pos++]);
+      open.push_back({quoting, ')', 0});
+      quoting = Quoting::kNone;
+    } else if (c == '`') {
+      if (!open.empty() && open.back().closer == '`' && quoting == Quoting::kNone) {
+        quoting = open.back().outer;
+        open.pop_back();
+      } else {
+        open.push_back({quoting, '`', 0});
+        quoting = Quoting::kNone;
+      }
     } else if (c == '"') {
       quoting = quoting == Quoting::kDouble ? Quoting::kNone : Quoting::kDouble;
-    } else if (c == '\'' && quoting == Quoting::kNone) {
+    } else if (quoting == Quoting::kNone && c == '\'') {
       quoting = Quoting::kSingle;
+    } else if (quoting == Quoting::kNone && !open.empty() && open.back().closer == ')') {
+      if (c == '(') ++open.back().depth;
+      if (c == ')' && open.back().depth-- == 0) {
+        quoting = open.back().outer;
+        open.pop_back();
+      }
     }
   }
   return out;
@@ -76,7 +109,8 @@ void run_share_hooks(std::string_view key, std::string_view share) {
                   kMaxHookCommand);
       continue;
     }
-    // The name is the shell's first argument ("sh" its zeroth).
+    // The name is the shell's first argument ("sh" its zeroth), which the
+    // command's first words copy into the variable the placeholders name.
     const int status = frame::run_tool(paths::kShell, {"-c", *command, "sh", std::string(share)});
     if (status != 0)
       frame::storage_trace(1, "%s of [%s] for %s: status %d", std::string(key).c_str(), section.c_str(),

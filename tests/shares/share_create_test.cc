@@ -293,6 +293,20 @@ TEST_F(ShareCreate, HooksNeverRunTheName) {
   EXPECT_FALSE(exists("/pwned"));
 }
 
+// The name is one word wherever the placeholder stands: in double quotes
+// inside a command substitution, inside a function, after "set --".
+TEST_F(ShareCreate, HooksGetTheNameAsOneWordInSubstitutionsAndFunctions) {
+  const std::string log = host("/hooks.log");
+  write("/etc/config/vpkg_vol.conf",
+        "[nested]\nShare_Add_Action = printf 'n[%s]\\n' \"$(printf '%s' \"#share_name#\")\" >> " + log + "\n"
+        "[func]\nShare_Add_Action = f() { printf 'f[%s]\\n' #share_name#; }; f inner >> " + log + "\n"
+        "[args]\nShare_Add_Action = set -- other; printf 'a[%s]\\n' #share_name# >> " + log + "\n");
+  const std::string name = "a b";
+  NAS_SHARE_CREATE_INFO i = info(name, std::string(kVolume) + "/oneword");
+  ASSERT_EQ(Create_NAS_Share(&i), NAS_OK);
+  EXPECT_EQ(read("/hooks.log"), "n[a b]\nf[a b]\na[a b]\n");
+}
+
 TEST_F(ShareCreate, FailedStepLeavesNothing) {
   // enc_migrate.conf cannot be written (a folder stands in its place).
   ASSERT_EQ(::mkdir(host("/etc/config/enc_migrate.conf").c_str(), 0755), 0);
