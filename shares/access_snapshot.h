@@ -174,9 +174,10 @@ class SystemAccounts : public AccountLookup {
 //   a text that is no SID is read as a name. "S-1-22-1-N" is the user of ID
 //   N and "S-1-22-2-N" the group of ID N (N below 2^32 - 1); "S-1-1-0"
 //   (Everyone), "S-1-5-2" (Network) and "S-1-5-11" (Authenticated Users)
-//   are in every session's token and cover every user. Any other SID names
-//   a domain's account (none here) or a group no session of this box holds:
-//   nobody. A SID behind a group mark ("@S-1-...") is a group name.
+//   are in every session's token and cover every user. Any other SID
+//   covers nobody here: a domain's account, a group no session of this box
+//   holds, and also the SIDs smbd gives this box's own accounts (its
+//   machine SID and a RID), which would need smbd's own database to read. A SID behind a group mark ("@S-1-...") is a group name.
 // - "%S" is the share's name as its header spells it, "%U" the session's
 //   user, "%G" that user's primary group, substituted where they stand
 //   before the entry is read ("@%G", "staff%U"). Entries with "%U" or "%G"

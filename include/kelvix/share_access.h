@@ -37,9 +37,12 @@
  *     "S-1-22-1-N" is the user of ID N, "S-1-22-2-N" the group of ID N (N
  *     below 2^32 - 1); "S-1-1-0" (Everyone), "S-1-5-2" (Network) and
  *     "S-1-5-11" (Authenticated Users) cover every user, whatever the
- *     every-user choice; any other SID (a domain's) covers nobody. A text
- *     that is no SID ("S-1-22-1-+5", a part too wide) is read as a name;
- *     a SID after a group mark ("@S-1-...") is a group name.
+ *     every-user choice; any other SID covers nobody here. That includes
+ *     the SIDs smbd gives this box's own accounts (its machine SID and a
+ *     RID, "S-1-5-21-..."), which smbd does resolve: a deny written with
+ *     one denies in smbd but not in these lookups. A text that is no SID
+ *     ("S-1-22-1-+5", a part too wide) is read as a name; a SID after a
+ *     group mark ("@S-1-...") is a group name.
  *   - "%S" (the share's name as its section header spells it), "%U" (the
  *     user looked up) and "%G" (that user's primary group) are replaced
  *     where they stand, then the entry is read as any other ("@%G" is the
