@@ -9,6 +9,9 @@
 
 namespace nas::frame {
 
+// The white space Samba sets aside in such names and folds in share names.
+constexpr bool is_samba_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Whether Samba takes `a` and `b` for the same parameter or special name.
 bool same_samba_name(std::string_view a, std::string_view b);
 

@@ -85,8 +85,6 @@ bool FileStamp::operator==(const FileStamp &o) const {
 
 namespace {
 
-constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // A section name as Samba compares it: without case, each run of white
 // space read as its first character, and the blanks just inside the
 // brackets kept ("[ docs ]" is another share than [docs]).
@@ -94,7 +92,7 @@ std::string section_key(std::string_view name) {
   std::string key;
   key.reserve(name.size());
   for (char c : name) {
-    if (is_space(c) && !key.empty() && is_space(key.back())) continue;
+    if (frame::is_samba_space(c) && !key.empty() && frame::is_samba_space(key.back())) continue;
     key.push_back(frame::ascii_lower(c));
   }
   if (frame::is_global_section(key)) key = "global";

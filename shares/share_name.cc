@@ -11,6 +11,12 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
 
 bool iequals(std::string_view a, std::string_view b) { return frame::compare_ignoring_case(a, b) == 0; }
@@ -20,8 +26,7 @@ bool istarts_with(std::string_view text, std::string_view prefix) {
 }
 
 std::string trim_share_name(std::string_view name) {
-  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  name = trim_blanks(name);
   std::string out;
   out.reserve(name.size());
   for (char c : name) {
@@ -45,12 +50,8 @@ Status check_share_name_legal(std::string_view name) {
 bool same_share_name(std::string_view a, std::string_view b) {
   // trim_share_name on both and a comparison without case, without the
   // copies: creation compares a name with every section of smb.conf.
-  const auto trim = [](std::string_view &s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  };
-  trim(a);
-  trim(b);
+  a = trim_blanks(a);
+  b = trim_blanks(b);
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (frame::ascii_lower(a[i]) != frame::ascii_lower(b[j])) return false;
