@@ -62,8 +62,11 @@ std::vector<std::string> split_user_list(std::string_view value) {
 }
 
 FileStamp FileStamp::of(const std::string &host_path, const struct timespec &now) {
-  // Two ticks of the coarsest clock a file system stamps with.
+  // Two ticks of the coarsest clock a fine-grained file system stamps with.
   constexpr long long kSettleNs = 20'000'000;
+  // A stamp without nanoseconds may come from a file system that counts
+  // whole seconds (two on FAT): its tick is over only that long after it.
+  constexpr long long kWholeSecondsSettleNs = 2'000'000'000LL + kSettleNs;
   FileStamp stamp;
   struct stat st {};
   if (::stat(host_path.c_str(), &st) != 0) return stamp;
@@ -72,15 +75,21 @@ FileStamp FileStamp::of(const std::string &host_path, const struct timespec &now
   stamp.ino = st.st_ino;
   stamp.size = st.st_size;
   stamp.mtime = st.st_mtim;
-  const long long age = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000LL +
-                        (now.tv_nsec - st.st_mtim.tv_nsec);
-  stamp.settled = age >= kSettleNs;
+  stamp.ctime = st.st_ctim;
+  // The later of the two times is the last change.
+  const struct timespec &last =
+      std::make_pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec) > std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)
+          ? st.st_ctim
+          : st.st_mtim;
+  const long long age = (static_cast<long long>(now.tv_sec) - last.tv_sec) * 1'000'000'000LL +
+                        (now.tv_nsec - last.tv_nsec);
+  stamp.settled = age >= (last.tv_nsec == 0 ? kWholeSecondsSettleNs : kSettleNs);
   return stamp;
 }
 
 bool FileStamp::operator==(const FileStamp &o) const {
   return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-         mtime.tv_nsec == o.mtime.tv_nsec;
+         mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
 }
 
 namespace {

@@ -36,12 +36,15 @@ std::string_view list_kind_key(ListKind kind);
 std::vector<std::string> split_user_list(std::string_view value);
 
 // What ties a part to its file. File systems stamp a change with a coarse
-// clock, one tick (up to 10 ms) wide: a rewrite of the same size in the
-// tick of the last change, which may reuse the inode number of a file
-// renamed away meanwhile, leaves an equal stamp. A stamp is therefore
-// `settled`, and a part read with it reusable, only when that tick was
-// over before the stamp was taken; an unsettled part is read again on the
-// next call, whatever the stamp says.
+// clock: one tick (up to 10 ms) wide, or a whole second (ext2, ext3, ext4
+// with 128-byte inodes; two on FAT), whose stamps then have no
+// nanoseconds. A rewrite of the same size in the tick of the last change,
+// which may reuse the inode number of a file renamed away meanwhile, leaves
+// an equal stamp. A stamp is therefore `settled`, and a part read with it
+// reusable, only when that tick was over before the stamp was taken; an
+// unsettled part is read again on the next call, whatever the stamp says.
+// The change time is part of the stamp: a writer can set the modification
+// time back to what it was (touch -r, cp -p), never the change time.
 struct FileStamp {
   bool exists = false;
   bool settled = true;
@@ -49,6 +52,7 @@ struct FileStamp {
   ino_t ino = 0;
   off_t size = 0;
   struct timespec mtime {};
+  struct timespec ctime {};
   // The file's stamp, `now` being the time just before the stat.
   static FileStamp of(const std::string &host_path, const struct timespec &now);
   // The same file in the same state (`settled` aside).

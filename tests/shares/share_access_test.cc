@@ -472,6 +472,8 @@ TEST_F(ShareAccess, IncludedFilesAreReadInPlace) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, host(file).c_str(), times, 0), 0) << file;
   }
+  // Setting the times was a change too (of the change time): let it settle.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "docs"), 0);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "docs"), 2);
   ASSERT_TRUE(nas::frame::write_file_atomically(host(kIncluded), "invalid users = carol\n").is_ok());
