@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "userdb/record.h"
@@ -197,28 +199,45 @@ Status query_rows(const std::string &host, int type, int start, int end, Address
   if (!stmt) return stmt.status();
   if (!bind_range(*stmt, start, end)) return Status(NAS_ERR_ILLEGAL_NAME);
 
-  int columns = 0;
-  std::vector<char *> names;
-  std::vector<char *> values;
+  // Every row is read before the first callback, and the statement reset,
+  // so that no lock of the database is held while the caller's code runs:
+  // a callback that writes the database (a row's profile item, say) would
+  // otherwise wait for the read lock of its own listing until the busy
+  // wait ran out, and every other writer with it.
+  std::vector<std::string> names;
+  std::vector<std::vector<std::optional<std::string>>> rows;
   for (bool first = true;; first = false) {
     const int rc = stmt->step();
-    if (rc == SQLITE_DONE) return Status::ok();
+    if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return Status(failure_code(rc, NAS_ERR_ILLEGAL_NAME));
     // Taken once the first step has run: that step prepares the statement
-    // again when another connection changed the schema, which frees the
-    // names taken before and may change the columns.
+    // again when another connection changed the schema, which may change
+    // the columns.
     if (first) {
-      columns = stmt->column_count();
-      names.resize(static_cast<std::size_t>(columns));
-      values.resize(static_cast<std::size_t>(columns));
-      for (int c = 0; c < columns; ++c)
-        names[static_cast<std::size_t>(c)] = const_cast<char *>(sqlite3_column_name(stmt->get(), c));
+      const int columns = stmt->column_count();
+      for (int c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_name(stmt->get(), c);
+        if (name == nullptr) return Status(NAS_ERR_NO_MEMORY);
+        names.emplace_back(name);
+      }
     }
-    for (int c = 0; c < columns; ++c)
-      values[static_cast<std::size_t>(c)] = const_cast<char *>(stmt->column_text(c));
-    if (callback != nullptr && callback(argument, columns, values.data(), names.data()) != 0)
+    auto &row = rows.emplace_back();
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      const char *text = stmt->column_text(static_cast<int>(c));
+      row.push_back(text != nullptr ? std::optional<std::string>(text) : std::nullopt);
+    }
+  }
+  stmt->reset();
+  if (callback == nullptr) return Status::ok();
+  std::vector<char *> name_ptrs;
+  for (std::string &name : names) name_ptrs.push_back(name.data());
+  std::vector<char *> values(names.size());
+  for (auto &row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) values[c] = row[c] ? row[c]->data() : nullptr;
+    if (callback(argument, static_cast<int>(names.size()), values.data(), name_ptrs.data()) != 0)
       return Status(NAS_ERR_ILLEGAL_NAME);
   }
+  return Status::ok();
 }
 
 Result<int> count_rows(const std::string &host, int type, int start, int end) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,6 +215,36 @@ TEST_F(LockingTest, ProfileSetWhileAnotherConnectionWrites) {
   for (const SetCase &c : cases) EXPECT_EQ(c.set(c.user, "x"), c.expected) << c.label;
   ASSERT_EQ(writer.exec("ROLLBACK"), SQLITE_OK);
   EXPECT_EQ(Peer(db).rows(select), before);
+}
+
+// A listing's callback that writes the database it lists (each row's
+// note, here) is not kept waiting by the listing's own read.
+TEST_F(LockingTest, ListingCallbackWritesTheListedDatabase) {
+  ShortBusyWait wait(300);
+  Record bob(1, "bob", 501);
+  ASSERT_EQ(Address_Book_Add_Info(kBook, bob.ptr()), NAS_OK);
+  struct Seen {
+    std::vector<std::string> names;
+    std::vector<int> codes;
+  } seen;
+  const auto start = Clock::now();
+  const int rc = Address_Book_Query(
+      [](void *arg, int, char **values, char **) {
+        auto &s = *static_cast<Seen *>(arg);
+        Record r(1, values[2], std::atoll(values[1]));
+        r.set(&Address_Book_Info::NOTE, "seen");
+        s.names.emplace_back(values[2]);
+        s.codes.push_back(Address_Book_Update_Info(kBook, r.ptr()));
+        return 0;
+      },
+      kBook, 1, 0, 0, 0, &seen);
+  EXPECT_EQ(rc, NAS_OK);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300)) << "the updates waited for the listing";
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"alice", "bob"}));
+  EXPECT_EQ(seen.codes, (std::vector<int>{NAS_OK, NAS_OK}));
+  Peer peer(host(kBook));
+  EXPECT_EQ(peer.rows("SELECT FN, NOTE FROM USER_INFO ORDER BY id"),
+            (std::vector<std::vector<std::string>>{{"alice", "seen"}, {"bob", "seen"}}));
 }
 
 // Runs `ops` in a child without the right to write the file (as uid 65534
