@@ -276,9 +276,12 @@ Status remove_share(std::string_view requested) {
     // The section is gone when only the folder fsync failed: the rest of the
     // removal still follows, and the failure is reported.
     if (!replaced) return st;
+    // The entry belongs to the share; a file without it is no error. It
+    // goes while smb.conf is still locked, as creation writes it: once the
+    // lock is let go, a creation of the same name may write its own entry,
+    // which this removal must not take away.
+    (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
   }
-  // The entry belongs to the share; a file without it is no error.
-  (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
   FTP_Create_Conf();
   Refresh_Samba();
   Reconfig_AFP();
