@@ -67,6 +67,9 @@ std::string mangled_names_value(int mode) {
 Status replace_locked(const frame::FileLock &lock, std::initializer_list<std::string_view> pieces,
                       frame::AtomicFile::FolderSync folder_sync = frame::AtomicFile::FolderSync::kNow,
                       bool *replaced = nullptr) {
+  // Replacements by writers that died before their rename left
+  // temporaries; under the lock no live writer owns one.
+  frame::remove_stale_temporaries(lock.real_path());
   auto out = frame::AtomicFile::begin(lock.real_path());
   if (!out) return failure_as(out.status(), NAS_ERR_FAIL);
   for (std::string_view piece : pieces) NAS_RETURN_IF_ERROR(failure_as(out->write(piece), NAS_ERR_FAIL));
@@ -101,6 +104,7 @@ class MigrateEntry {
       text = conf::apply(text, *edit);
     }
     if (before->has_value() && text == **before) return Status::ok();
+    frame::remove_stale_temporaries(lock->real_path());
     auto out = frame::AtomicFile::begin(lock->real_path());
     if (!out) return failure_as(out.status(), NAS_ERR_FAIL);
     NAS_RETURN_IF_ERROR(failure_as(out->write(text), NAS_ERR_FAIL));
@@ -224,6 +228,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   // usually live in one folder, and the smb.conf commit's folder fsync
   // makes both renames durable.
   Status st = Status::ok();
+  frame::remove_stale_temporaries(lock->real_path());
   auto out = frame::AtomicFile::begin(lock->real_path());
   if (!out) st = out.status();
   if (st) st = out->write(*smb_conf);

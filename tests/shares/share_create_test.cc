@@ -379,6 +379,30 @@ TEST_F(ShareCreate, RemoveListAndTest) {
 // The platform answers "mangled names" while the caller holds smb.conf's
 // write lock (a web page that edits the file around a share creation): it
 // must not wait on that lock. Run in a child that an alarm ends if it hangs.
+// Creation and removal sweep the temporaries that writers killed before
+// their rename left beside smb.conf and enc_migrate.conf, as the other
+// writers of those files do: a killed creation leaves one of each.
+TEST_F(ShareCreate, TemporariesOfKilledWritersAreSwept) {
+  const char *const stale[] = {"/etc/config/.smb.conf.tmp.Ab3dE6gH", "/etc/config/.enc_migrate.conf.tmp.Ab3dE6gH"};
+  struct Step {
+    const char *what;
+    int (*run)();
+  };
+  const Step steps[] = {
+      {"creation",
+       [] {
+         const NAS_SHARE_CREATE_INFO i = info("docs");
+         return Create_NAS_Share(&i);
+       }},
+      {"removal", [] { return Remove_NAS_Share("docs"); }},
+  };
+  for (const Step &step : steps) {
+    for (const char *f : stale) write(f, "left by a killed writer");
+    EXPECT_EQ(step.run(), 0) << step.what;
+    for (const char *f : stale) EXPECT_FALSE(exists(f)) << step.what << ": " << f;
+  }
+}
+
 TEST_F(ShareCreate, PlatformReadsDoNotWaitOnTheCallersLock) {
   NAS_SHARE_CREATE_INFO i = info("docs");
   i.mangled_names_mode = 0;  // follow the [global] setting: the platform is asked
