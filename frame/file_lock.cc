@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <map>
@@ -54,11 +55,26 @@ Result<FileLock> FileLock::take(const std::string &host_path, LockMode mode, boo
 
   auto it = t_held.find(lock_path);
   if (it == t_held.end()) {
-    UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd && refusal_is_no_lock && refused_by_rights(errno)) return FileLock();
-    if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
-    if (flock_retry(fd.get(), mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) != 0)
-      return status_from_errno(errno, NAS_ERR_OPEN);
+    UniqueFd fd;
+    for (;;) {
+      fd = UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (!fd && refusal_is_no_lock && refused_by_rights(errno)) return FileLock();
+      if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
+      if (flock_retry(fd.get(), mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) != 0)
+        return status_from_errno(errno, NAS_ERR_OPEN);
+      // A lock file removed or replaced while this call waited for it (by
+      // someone clearing lock files, or a restore) guards nothing: whoever
+      // came after the change locks the file now in place, and so must this
+      // call, or both would hold the file at once.
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd.get(), &held) != 0) return status_from_errno(errno, NAS_ERR_OPEN);
+      if (::lstat(lock_path.c_str(), &named) == 0) {
+        if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) break;
+      } else if (errno != ENOENT) {
+        return status_from_errno(errno, NAS_ERR_OPEN);
+      }
+    }
     it = t_held.emplace(lock_path, HeldLock{std::move(fd), 0, 0}).first;
   } else if (mode == LockMode::kExclusive && it->second.exclusive == 0) {
     if (flock_retry(it->second.fd.get(), LOCK_EX) != 0) return status_from_errno(errno, NAS_ERR_OPEN);

@@ -4,10 +4,14 @@
 #include <kelvix/string_field.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <future>
 #include <memory>
 #include <thread>
@@ -102,6 +106,65 @@ TEST_F(Locks, EverySpellingOfAFileIsOneLock) {
     }).detach();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name << ": waits on itself";
     EXPECT_EQ(done.get(), 0) << name;
+  }
+}
+
+// Whether /proc/locks lists a waiter on the file with inode `ino`.
+bool someone_waits_on(ino_t ino) {
+  std::ifstream locks("/proc/locks");
+  const std::string tail = ":" + std::to_string(ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find(" -> ") != std::string::npos && line.find(tail) != std::string::npos) return true;
+  return false;
+}
+
+// A writer that waits for the lock while its lock file is removed or
+// replaced (someone clearing lock files, a restore) takes the lock of the
+// file now in place: it never writes while a later writer holds that one.
+TEST_F(Locks, AWaiterOnALockFileRemovedOrReplacedTakesTheNewOne) {
+  const std::string lock_file = host("/etc/config/smb.conf.lckfile");
+  for (const bool replace : {false, true}) {
+    const char *const what = replace ? "replaced" : "removed";
+    auto first = FileLock::acquire(host("/etc/config/smb.conf"), LockMode::kExclusive);
+    ASSERT_TRUE(first) << what;
+    struct stat st {};
+    ASSERT_EQ(::stat(lock_file.c_str(), &st), 0) << what;
+
+    std::atomic<bool> waiter_holds{false};
+    std::promise<void> release_waiter;
+    std::thread waiter([&, released = release_waiter.get_future()]() mutable {
+      auto lock = FileLock::acquire(host("/etc/config/smb.conf"), LockMode::kExclusive);
+      waiter_holds = lock.is_ok();
+      released.wait();
+    });
+    for (int i = 0; i < 200 && !someone_waits_on(st.st_ino); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(someone_waits_on(st.st_ino)) << what << ": the waiter never waited";
+
+    if (replace) {
+      write("/etc/config/.new.lckfile", "");
+      ASSERT_EQ(::rename(host("/etc/config/.new.lckfile").c_str(), lock_file.c_str()), 0);
+    } else {
+      ASSERT_EQ(::unlink(lock_file.c_str()), 0);
+    }
+    // A writer that comes after the change gets the file now in place.
+    std::promise<void> release_later;
+    std::promise<bool> later_holds;
+    std::thread later([&, released = release_later.get_future()]() mutable {
+      auto lock = FileLock::acquire(host("/etc/config/smb.conf"), LockMode::kExclusive);
+      later_holds.set_value(lock.is_ok());
+      released.wait();
+    });
+    ASSERT_TRUE(later_holds.get_future().get()) << what;
+    first->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(waiter_holds.load()) << what << ": two writers hold the lock at once";
+    release_later.set_value();
+    later.join();
+    for (int i = 0; i < 200 && !waiter_holds; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waiter_holds.load()) << what;
+    release_waiter.set_value();
+    waiter.join();
   }
 }
 
