@@ -374,14 +374,18 @@ Result<Edit> edit_remove_field(std::string_view text, std::string_view section, 
 Result<Edit> edit_remove_section(std::string_view text, std::string_view section, Case mode) {
   NAS_RETURN_IF_ERROR(check_section(section));
   section = trim(section);
+  return edit_remove_sections_where(text, [&](std::string_view name) { return names_equal(name, section, mode); });
+}
+
+Edit edit_remove_sections_where(std::string_view text, const NamePredicate &is_section) {
   Lines lines(text);
-  bool in_section = section.empty();
+  bool in_section = is_section("");
   std::size_t block_begin = 0;
   Edit edit;
   for (Line line; lines.next_bracketed(line);) {
     auto name = lines.header(line);
     if (!name) continue;
-    const bool target = names_equal(*name, section, mode);
+    const bool target = is_section(*name);
     if (in_section && !target && line.begin > block_begin) edit.push_back(Splice{block_begin, line.begin, {}});
     if (target && !in_section) block_begin = line.begin;
     in_section = target;

@@ -116,6 +116,10 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
 Result<Edit> edit_remove_field(std::string_view text, std::string_view section, std::string_view key,
                                Case mode);
 Result<Edit> edit_remove_section(std::string_view text, std::string_view section, Case mode);
+// Removes every section whose name `is_section` accepts, each of its
+// headers with the lines up to the next header (for names compared
+// otherwise than the writers compare them).
+Edit edit_remove_sections_where(std::string_view text, const NamePredicate &is_section);
 
 // The text with `edit` applied (the file writer streams the same pieces).
 std::string apply(std::string_view text, const Edit &edit);

@@ -274,10 +274,13 @@ Status remove_share(std::string_view requested) {
     for (const std::string &n : names)
       if (same_share_name(n, requested)) name = n;
     if (name.empty()) return Status(NAS_ERR_NOT_EXIST);
-    auto edit = conf::edit_remove_section(*smb_conf, name, Case::kInsensitive);
-    if (!edit) return edit.status();
+    // Every section Samba takes for this share goes: "[my docs]" and
+    // "[My  Docs]" are one share to it, and a section left behind would
+    // keep the share served.
+    const conf::Edit edit = conf::edit_remove_sections_where(
+        *smb_conf, [&](std::string_view section) { return same_share_name(section, requested); });
     bool replaced = false;
-    st = replace_locked(*lock, {conf::apply(*smb_conf, *edit)}, frame::AtomicFile::FolderSync::kNow, &replaced);
+    st = replace_locked(*lock, {conf::apply(*smb_conf, edit)}, frame::AtomicFile::FolderSync::kNow, &replaced);
     // The section is gone when only the folder fsync failed: the rest of the
     // removal still follows, and the failure is reported.
     if (!replaced) return st;
@@ -300,11 +303,13 @@ Status remove_share(std::string_view requested) {
 
 std::vector<std::string> share_names_in(std::string_view smb_conf) {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;  // the names in lower case
+  // The names in lower case with each run of blanks as one: the sections
+  // that Samba takes for one share give one name.
+  std::unordered_set<std::string> seen;
   conf::visit(smb_conf, [&](const conf::Entry &e) {
     if (e.is_header || e.key != "comment") return;
     if (frame::is_global_section(e.section) || frame::is_printers_section(e.section)) return;
-    if (seen.insert(frame::ascii_lower(e.section)).second) names.emplace_back(e.section);
+    if (seen.insert(frame::ascii_lower(trim_share_name(e.section))).second) names.emplace_back(e.section);
   });
   return names;
 }

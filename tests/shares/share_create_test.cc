@@ -376,6 +376,23 @@ TEST_F(ShareCreate, RemoveListAndTest) {
     EXPECT_NE(log.find(call), std::string::npos) << call;
 }
 
+// Samba takes "[team docs]" and "[Team  Docs]" for one share: it is listed
+// once, and its removal takes every section of it, or Samba would still
+// serve the share that was reported removed.
+TEST_F(ShareCreate, SectionsThatSambaMergesAreOneShare) {
+  write(kSmbConf,
+        "[global]\nworkgroup = W\n[team docs]\ncomment = a\npath = /share/a\n[other]\ncomment = o\n"
+        "[Team  Docs]\ncomment = b\nread only = no\n");
+  char list[3][NAS_SHARE_NAME_SIZE];
+  EXPECT_EQ(Get_NAS_Share_List(nullptr, 0), 2);
+  EXPECT_EQ(Get_NAS_Share_List(list, 3), 2);
+  EXPECT_STREQ(list[0], "team docs");
+  EXPECT_STREQ(list[1], "other");
+  EXPECT_EQ(Remove_NAS_Share("team docs"), NAS_OK);
+  EXPECT_EQ(Is_NAS_Share("team docs"), 0);
+  EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[other]\ncomment = o\n");
+}
+
 // The platform answers "mangled names" while the caller holds smb.conf's
 // write lock (a web page that edits the file around a share creation): it
 // must not wait on that lock. Run in a child that an alarm ends if it hangs.
