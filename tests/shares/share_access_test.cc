@@ -181,6 +181,36 @@ TEST_F(ShareAccess, NothingAppliedNothingWritten) {
   EXPECT_TRUE(tool_calls().empty()) << "lock refused: a service was told";
 }
 
+// Samba reads "[team docs]" and "[Team  Docs]" as one share, the later
+// section's lists over the earlier's: a grant sets the lists of both, or
+// carol, in the second one's write list, would keep writing.
+TEST_F(ShareAccess, GrantReachesEverySectionSambaReadsAsTheShare) {
+  const std::string text = std::string(kShares) +
+                           "[team docs]\ncomment = a\ninvalid users = \nread list = \nwrite list = \"bob\"\n"
+                           "valid users = \"root\",\"bob\"\n[Team  Docs]\ncomment = b\nwrite list = \"carol\"\n";
+  struct Row {
+    const char *what;
+    bool handle;
+  };
+  for (const Row row : {Row{"Set_Share_Privilege", false}, Row{"Set_Share_Privilege_Ex", true}}) {
+    write(kSmbConf, text);
+    if (row.handle) {
+      SMB_SHARE_RECORD *handle = nullptr;
+      ASSERT_EQ(Open_SMB(&handle), 0) << row.what;
+      char entry[] = "alice(w)";
+      char *entries[] = {entry};
+      EXPECT_EQ(Set_Share_Privilege_Ex(&handle, "team docs", entries, 1, 1), NAS_OK) << row.what;
+      ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0) << row.what;
+    } else {
+      ASSERT_EQ(grant("team docs", {"alice(w)"}), NAS_OK) << row.what;
+    }
+    EXPECT_EQ(line("Team  Docs", "write list"), "\"alice\"") << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "team docs"), 0) << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "team docs"), 0) << row.what;
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "team docs"), 2) << row.what;
+  }
+}
+
 TEST_F(ShareAccess, ExtendedFormOnAHandle) {
   SMB_SHARE_RECORD *handle = nullptr;
   ASSERT_EQ(Open_SMB(&handle), 0);
