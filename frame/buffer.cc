@@ -8,7 +8,9 @@ bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size) {
   if (buf == nullptr || size <= 0) return false;
   const std::size_t room = static_cast<std::size_t>(size) - 1;
   const std::size_t n = src.size() < room ? src.size() : room;
-  if (n > 0) std::memcpy(buf, src.data(), n);
+  // memmove: the text may lie in the buffer itself (a field cut out of
+  // its own text in place).
+  if (n > 0) std::memmove(buf, src.data(), n);
   buf[n] = '\0';
   return n == src.size();
 }

@@ -8,7 +8,8 @@ namespace nas::frame {
 
 // Copies `src` into `buf` of capacity `size` bytes: at most size - 1 bytes
 // and always a terminator. Nothing is written when `buf` is null or `size`
-// is not positive. Returns true when the whole text fitted.
+// is not positive. `src` may overlap `buf`. Returns true when the whole
+// text fitted.
 bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size);
 
 // The length of `s` but at most `max` bytes (for fixed arrays that may

@@ -33,7 +33,8 @@ KELVIX_BEGIN_DECLS
 
 /*
  * Copies field `field_no` of `text` into `buf` (capacity `size`; cut to
- * fit). A null `buf` or a size below 1 only tests that the field exists.
+ * fit; `buf` may be `text` itself, to cut a text down to one field in
+ * place). A null `buf` or a size below 1 only tests that the field exists.
  * Returns 0 while the field exists (also for an empty field), NAS_ERR_FAIL
  * past the last field (`buf` untouched), NAS_ERR_BAD_ARG for a null text or
  * a field number below 1.

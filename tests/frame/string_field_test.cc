@@ -74,6 +74,23 @@ TEST(StringField, GetCutsToTheBufferAndTestsExistenceWithoutOne) {
   EXPECT_EQ(Get_String_Field("ab,c", 3, ',', nullptr, 0), NAS_ERR_FAIL);
 }
 
+// A C caller may cut a text down to one of its fields in place, the
+// buffer being the text itself: the copy must allow the overlap.
+TEST(StringField, GetIntoTheTextItself) {
+  struct Row {
+    const char *text;
+    int field_no;
+    const char *field;
+  };
+  for (const Row &row : {Row{"a,bcdefghijklmnopqrstuvwxyz", 2, "bcdefghijklmnopqrstuvwxyz"},
+                         Row{"abcdefghijklmnopqrstuvwxyz,b", 1, "abcdefghijklmnopqrstuvwxyz"}}) {
+    char text[40];
+    std::strcpy(text, row.text);
+    EXPECT_EQ(Get_String_Field(text, row.field_no, ',', text, sizeof text), NAS_OK) << row.text;
+    EXPECT_STREQ(text, row.field) << row.text;
+  }
+}
+
 TEST(StringField, WalkingTheFieldsVisitsEachOnce) {
   const char *list = "\"alice\",@\"staff\",,bob";
   std::vector<std::string> seen;
