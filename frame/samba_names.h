@@ -5,6 +5,7 @@
 // blanks as one); their callers do that themselves.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nas::frame {
@@ -14,6 +15,16 @@ constexpr bool is_samba_space(char c) { return c == ' ' || (c >= '\t' && c <= '\
 
 // Whether Samba takes `a` and `b` for the same parameter or special name.
 bool same_samba_name(std::string_view a, std::string_view b);
+
+// Whether Samba takes sections named `a` and `b` for one share: letters
+// without case, each run of white space read as its first character, the
+// blanks just inside the brackets kept ("[team docs]" and "[Team  Docs]"
+// are one share, "[ docs ]" is another than [docs]).
+bool same_share_section(std::string_view a, std::string_view b);
+
+// The name folded so that names of one share give one key (as
+// same_share_section compares them).
+std::string share_section_key(std::string_view name);
 
 // Whether a section of this name is Samba's [global] ("global" or
 // "globals"), which holds the server's settings and every share's defaults

@@ -97,7 +97,12 @@ Result<std::optional<std::string>> read_share_path(std::string_view share) {
   auto text = conf::read_text_if_present(paths::kSmbConf);
   if (!text) return text.status();
   if (!text->has_value()) return std::optional<std::string>();
-  const auto value = conf::find_value(**text, share, kKeySharePath, Case::kInsensitive);
+  // Every section Samba reads as the share counts, its last path line
+  // wins ("[team docs]" and "[Team  Docs]" are one share).
+  const std::string_view wanted = conf::trim(share);
+  const auto value = conf::find_last_value(
+      **text, [&](std::string_view section) { return same_share_section(section, wanted); },
+      [](std::string_view key) { return conf::names_equal(key, kKeySharePath, Case::kInsensitive); });
   if (!value || value->empty()) return std::optional<std::string>();
   return std::optional<std::string>(std::string(*value));
 }
@@ -107,14 +112,15 @@ Result<std::vector<std::string>> read_share_paths() {
   if (!text) return text.status();
   std::vector<std::string> out;
   if (!text->has_value()) return out;
-  // Share names match regardless of case, so [Docs] and [docs] are one
-  // share whose last "path" line counts.
+  // Share names match as Samba matches them (case and runs of blanks
+  // aside), so [Docs] and [docs] are one share whose last "path" line
+  // counts.
   std::map<std::string, std::string> by_share;
   conf::visit(**text, [&](const Entry &e) {
     if (e.is_header || names_global_lines(e.section) ||
         !conf::names_equal(e.key, kKeySharePath, Case::kInsensitive))
       return;
-    by_share[ascii_lower(e.section)] = e.value;
+    by_share[share_section_key(e.section)] = e.value;
   });
   for (auto &[share, path] : by_share)
     if (!path.empty()) out.push_back(std::move(path));

@@ -11,7 +11,6 @@
 #include "frame/conf_file.h"
 #include "frame/paths.h"
 #include "frame/samba_names.h"
-#include "frame/text_compare.h"
 #include "shares/share_access_entry.h"
 #include "shares/share_name.h"
 #include "shares/share_writer.h"
@@ -50,19 +49,8 @@ class RecordLists : public ListEditor {
 // "[team docs]" and "[Team  Docs]" are one share; a grant that passed
 // over one of them would leave its lists in force.
 bool same_share(const SMB_SHARE_RECORD &record, std::string_view share) {
-  const std::string_view name(record.name, frame::bounded_length(record.name, sizeof record.name));
-  std::size_t i = 0, j = 0;
-  while (i < name.size() && j < share.size()) {
-    if (frame::ascii_lower(name[i]) != frame::ascii_lower(share[j])) return false;
-    const bool run = frame::is_samba_space(name[i]);
-    ++i;
-    ++j;
-    if (run) {
-      while (i < name.size() && frame::is_samba_space(name[i])) ++i;
-      while (j < share.size() && frame::is_samba_space(share[j])) ++j;
-    }
-  }
-  return i == name.size() && j == share.size();
+  return frame::same_share_section(std::string_view(record.name, frame::bounded_length(record.name, sizeof record.name)),
+                                   share);
 }
 
 // Applies the entries to one record; true when at least one applied.

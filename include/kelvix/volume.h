@@ -33,7 +33,8 @@
  * - /etc/config/smb.conf: a share's configured volume is the volume whose
  *   mount point is its "path" or a folder above it (compared by path
  *   components after removing "." and ".." lexically; links are not
- *   followed). Share names match regardless of case, as in Samba;
+ *   followed). Share names match regardless of case, each run of blanks
+ *   as one, as in Samba (the last "path" of all such sections counts);
  *   [global], [globals] and the lines before the first header are Samba's
  *   global section, no share.
  * - /var/log/kelvix_nas/storage.log: the storage trace (SM_TRACE).

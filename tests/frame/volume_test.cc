@@ -596,6 +596,22 @@ TEST_F(Volumes, VolumesThatSharesAreConfiguredOn) {
   EXPECT_EQ(Get_Configured_Vol_No_For_Share("docs"), NAS_ERR_NOT_EXIST) << "no smb.conf";
 }
 
+// Samba reads "[team docs]" and "[Team  Docs]" as one share, whose last
+// path counts: the share lies on that path's volume alone.
+TEST_F(Volumes, SectionsThatSambaMergesAreOneShare) {
+  write("/etc/config/smb.conf",
+        "[global]\nworkgroup = W\n[team docs]\ncomment = t\npath = /share/CACHEDEV2_DATA/x\n"
+        "[Team  Docs]\npath = /share/CACHEDEV1_DATA/y\n");
+  EXPECT_EQ(Get_Configured_Vol_No_For_Share("team docs"), 1);
+  EXPECT_EQ(Get_Configured_Vol_No_For_Share("TEAM  DOCS"), 1);
+  int vol_no = -100;
+  EXPECT_EQ(Volume_Get_Vol_ID_For_Share("team docs", &vol_no), NAS_OK);
+  EXPECT_EQ(vol_no, 1);
+  int numbers[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(Get_All_Configured_Vol_For_Share_Ex(numbers, 4), 1);
+  EXPECT_EQ(numbers[0], 1);
+}
+
 TEST_F(Volumes, UnreadableFilesGiveTheirCodes) {
   // A folder where a file should be: it exists but cannot be read as one.
   const auto replace_by_folder = [&](const char *logical) {
