@@ -49,8 +49,8 @@ class RecordLists : public ListEditor {
 // "[team docs]" and "[Team  Docs]" are one share; a grant that passed
 // over one of them would leave its lists in force.
 bool same_share(const SMB_SHARE_RECORD &record, std::string_view share) {
-  return frame::same_share_section(std::string_view(record.name, frame::bounded_length(record.name, sizeof record.name)),
-                                   share);
+  const std::string_view name(record.name, frame::bounded_length(record.name, sizeof record.name));
+  return frame::same_share_section(name, share);
 }
 
 // Applies the entries to one record; true when at least one applied.
