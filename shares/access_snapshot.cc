@@ -94,16 +94,10 @@ bool FileStamp::operator==(const FileStamp &o) const {
 
 namespace {
 
-// A section name as Samba compares it: without case, each run of white
-// space read as its first character, and the blanks just inside the
-// brackets kept ("[ docs ]" is another share than [docs]).
+// A section name as Samba compares it (frame::share_section_key), every
+// name of the global section as one.
 std::string section_key(std::string_view name) {
-  std::string key;
-  key.reserve(name.size());
-  for (char c : name) {
-    if (frame::is_samba_space(c) && !key.empty() && frame::is_samba_space(key.back())) continue;
-    key.push_back(frame::ascii_lower(c));
-  }
+  std::string key = frame::share_section_key(name);
   if (frame::is_global_section(key)) key = "global";
   return key;
 }

@@ -48,22 +48,7 @@ Status check_share_name_legal(std::string_view name) {
 }
 
 bool same_share_name(std::string_view a, std::string_view b) {
-  // trim_share_name on both and a comparison without case, without the
-  // copies: creation compares a name with every section of smb.conf.
-  a = trim_blanks(a);
-  b = trim_blanks(b);
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (frame::ascii_lower(a[i]) != frame::ascii_lower(b[j])) return false;
-    const bool run = is_blank(a[i]);
-    ++i;
-    ++j;
-    if (run) {  // a run of blanks counts as its first one
-      while (i < a.size() && is_blank(a[i])) ++i;
-      while (j < b.size() && is_blank(b[j])) ++j;
-    }
-  }
-  return i == a.size() && j == b.size();
+  return frame::same_share_section(trim_blanks(a), trim_blanks(b));
 }
 
 bool is_reserved_share(std::string_view name) {

@@ -14,9 +14,10 @@ inline constexpr std::size_t kMaxShareName = 64;
 // inside reduced to its first character.
 std::string trim_share_name(std::string_view name);
 
-// Whether the section `section` is the share a caller names `name`: both
-// trimmed as above and compared without case, as Samba names shares
-// ("[my  docs]" is the share "my docs").
+// Whether the section `a` is the share a caller names `b`: both without
+// their leading and trailing blanks, then compared as Samba compares
+// section names (frame::same_share_section: "[my  docs]" is the share
+// "my docs").
 bool same_share_name(std::string_view a, std::string_view b);
 
 // NAS_ERR_ILLEGAL_NAME unless `name` is 1 to kMaxShareName characters, not
