@@ -152,6 +152,16 @@ std::optional<Field> list_key_spelt_otherwise(std::string_view t) {
   return std::nullopt;
 }
 
+// Whether a line that begins with the list key `key` sets that list for
+// Samba: it has an "=" and its name before it is the key. Samba skips a
+// line without "=" ("write list") and knows no "write lists = x" or
+// "valid users x = y"; taken for the list, such a line would empty it or
+// set it, and the writer would put that list over the lines Samba reads.
+bool names_list_key(std::string_view t, std::string_view key) {
+  const std::size_t eq = t.find('=');
+  return eq != std::string_view::npos && frame::same_samba_name(t.substr(0, eq), key);
+}
+
 }  // namespace
 
 Line classify_line(std::string_view raw, bool may_be_header) {
@@ -180,6 +190,9 @@ Line classify_line(std::string_view raw, bool may_be_header) {
   for (std::uint8_t i = run.begin; i < run.end; ++i) {
     const KeyPrefix &k = kKeyPrefixes[i];
     if (t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
+      // No other key begins like a list key, nor does a list key spelt
+      // otherwise: a list line that Samba does not read is no key line.
+      if (const ListKey *list = list_key(k.field); list != nullptr && !names_list_key(t, list->key)) return line;
       line.kind = Line::kKey;
       line.field = k.field;
       return line;

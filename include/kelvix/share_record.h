@@ -26,6 +26,10 @@
  *   the record's fields. A line that none begins but whose name before "="
  *   is one of the six list keys spelt with other case or blanks ("Write
  *   List", "writelist"), which Samba takes for the same key, sets that list.
+ *   A line that begins with a list key sets the list only when its name
+ *   before "=" is that key: one without "=" ("write list") or with a longer
+ *   name ("write lists = x"), which Samba skips, is neither read nor
+ *   rewritten.
  * - The writer replaces each of the six list lines ("invalid users",
  *   "read list", "write list", "valid users", "admin users", "admin only")
  *   that follow the "comment" line of a listed section with

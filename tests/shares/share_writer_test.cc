@@ -18,6 +18,7 @@
 
 namespace {
 
+using nas::testing::entries;
 using nas::testing::find_record;
 using nas::testing::make_list;
 
@@ -205,6 +206,31 @@ TEST_F(ShareWriter, ALineOfNoEntriesStaysWhileItsListStaysEmpty) {
     EXPECT_EQ(rewrite(r.edit), 0) << r.name;
     EXPECT_EQ(conf(), std::string("[docs]\ncomment = d\n") + r.after) << r.name;
   }
+}
+
+// Samba skips a list line without "=" and one whose name only begins like
+// a list key. Read as the list, such a line emptied or set it, and writing
+// the chain back put that list over the line Samba reads: alice lost her
+// write right, the read list became carol, the share was closed to all but
+// dave.
+TEST_F(ShareWriter, LinesThatOnlyBeginLikeAListKeyAreNoListLines) {
+  const std::string text =
+      "[docs]\ncomment = d\n"
+      "write list = \"alice\"\n"
+      "write list\n"
+      "read list = \"bob\"\n"
+      "read lists = \"carol\"\n"
+      "valid users x = \"dave\"\n"
+      "invalid usersx=\"erin\"\n";
+  write_conf(text);
+  auto chain = read_chain();
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(entries(chain->write_list), (std::vector<std::string>{"alice"}));
+  EXPECT_EQ(entries(chain->read_list), (std::vector<std::string>{"bob"}));
+  EXPECT_EQ(entries(chain->valid_users), std::vector<std::string>{});
+  EXPECT_EQ(entries(chain->invalid_users), std::vector<std::string>{});
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), text);
 }
 
 TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {

@@ -67,6 +67,8 @@ TEST(SmbConfSyntax, OtherLinesAreHeadersCommentsOrNothing) {
       {"encryption_x = 1", Line::kOther, "encryption_x = 1"},
       {"Path = /a", Line::kOther, "Path = /a"},  // keys match case-sensitively
       {"valid", Line::kOther, "valid"},
+      {"write list", Line::kOther, "write list"},  // Samba skips a line without "="
+      {"read lists = a", Line::kOther, "read lists = a"},  // no list key: Samba ignores it
       {"pa", Line::kOther, "pa"},  // too short to carry anything
       {"; path = /a", Line::kOther, "; path = /a"},
       {"", Line::kOther, ""},
