@@ -261,7 +261,11 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
   // Scanning and copying in one pass, straight into the node: runs outside
   // quotes byte by byte up to a separator or a quote, runs inside quotes
   // (most entries are quoted names) eight bytes at a time up to the
-  // closing quote while both the text and the room allow.
+  // closing quote or a blank while both the text and the room allow.
+  // Samba reads each run of white space in a line as its first byte, so a
+  // blank inside quotes that follows another is left out: '"Domain  Users"'
+  // is the group "Domain Users" (outside quotes a space, tab, CR or LF
+  // separates entries).
   char *o = out;
   char *const limit = out + (cap - 1);
   for (;;) {
@@ -271,15 +275,21 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
     ++p;
     for (;;) {
       if (end - p >= 8 && limit - o >= 8) {
-        const unsigned n = first_stop_in_word<'"'>(p);
-        std::memcpy(o, p, 8);  // the bytes past a quote are overwritten or cut off by the terminator
+        const unsigned n = first_stop_in_word<'"', ' ', '\t', '\n', '\v', '\f', '\r'>(p);
+        std::memcpy(o, p, 8);  // the bytes past a stop are overwritten or cut off by the terminator
         o += n;
         p += n;
-        if (n < 8) break;
+        if (n < 8) {
+          if (*p == '"') break;
+          // A blank: kept unless the byte before it (inside the quotes,
+          // or the opening quote) is one too.
+          if (!frame::is_samba_space(p[-1]) && o < limit) *o++ = *p;
+          ++p;
+        }
         continue;
       }
       for (; p < end && *p != '"'; ++p)
-        if (o < limit) *o++ = *p;
+        if (o < limit && !(frame::is_samba_space(*p) && frame::is_samba_space(p[-1]))) *o++ = *p;
       break;
     }
     if (p == end) break;

@@ -99,8 +99,9 @@ extern const ListKey kListKeys[kListCount];
 const ListKey *list_key(Field field);
 
 // Splits a list value the way Samba does: entries are separated by ",",
-// ";", blanks, CR or LF outside double quotes, and every double quote is
-// removed. Writes the next entry into `out` (capacity `cap`, cut to
+// ";", blanks, CR or LF outside double quotes, every double quote is
+// removed, and a run of white space inside quotes is read as its first
+// byte. Writes the next entry into `out` (capacity `cap`, cut to
 // cap - 1, terminated) and returns its length, or -1 when no entry is left.
 // An entry may come out empty (a pair of quotes); callers drop it.
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap);

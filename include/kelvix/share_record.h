@@ -17,11 +17,13 @@
  *   entry is "@" followed by the group name, a user entry the bare name; no
  *   entry holds a double quote. A list value is read the way Samba reads
  *   it: entries are separated by commas, blanks or semicolons outside
- *   double quotes, the quotes are removed, empty entries dropped. A line
- *   (other than a ";" or "#" comment) whose last non-blank character is a
- *   backslash is joined with the next, as Samba joins it, before it is
- *   read; the writer replaces such a list line with all its continuation
- *   lines.
+ *   double quotes, the quotes are removed, empty entries dropped; a run of
+ *   white space inside quotes counts as its first byte, as Samba reads
+ *   every run of white space in a line ('"Domain  Users"' is "Domain
+ *   Users"). A line (other than a ";" or "#" comment) whose last
+ *   non-blank character is a backslash is joined with the next, as Samba
+ *   joins it, before it is read; the writer replaces such a list line with
+ *   all its continuation lines.
  * - A key line is taken by the first key that begins it, in the order of
  *   the record's fields. A line that none begins but whose name before "="
  *   is one of the six list keys spelt with other case or blanks ("Write

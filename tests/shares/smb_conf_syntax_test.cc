@@ -130,13 +130,17 @@ TEST(SmbConfSyntax, WordScannerFindsTheFirstStopOnly) {
 }
 
 // The list rule written plainly: entries end at ",", ";", a blank, CR or
-// LF outside double quotes; every double quote goes; an entry is cut to
-// cap - 1 bytes.
+// LF outside double quotes; every double quote goes; inside quotes a white
+// space byte right after another is left out; an entry is cut to cap - 1
+// bytes.
 std::vector<std::string> split_plainly(std::string_view text, std::size_t cap) {
   std::vector<std::string> entries;
   std::string entry;
   bool in_entry = false, quoted = false;
-  for (char c : text) {
+  const auto white = [](char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted && white(c) && i > 0 && white(text[i - 1])) continue;
     const bool separator = !quoted && std::string_view(",; \t\r\n").find(c) != std::string_view::npos;
     if (separator) {
       if (in_entry) entries.push_back(entry);
@@ -159,7 +163,8 @@ TEST(SmbConfSyntax, ListEntriesFollowThePlainRule) {
   std::mt19937 rng(20261231);
   const std::string_view pieces[] = {"a", "bc", "user0001", "\"", ",", ", ", ";", " ", "\t", "\r\n", "@",
                                      "\"quoted name\"", "\"x,y\"", "abcdefghijklmnopqrstuvwxyz",
-                                     "\"jos\xc3\xa9 garc\xc3\xad" "a\"", "#\x0b\x0c\x01\xff\x80", "\xc3\xa9"};
+                                     "\"jos\xc3\xa9 garc\xc3\xad" "a\"", "#\x0b\x0c\x01\xff\x80", "\xc3\xa9",
+                                     "\"Domain  Users\"", "\" \t\r x \"", "  "};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 24);
