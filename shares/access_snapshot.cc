@@ -55,6 +55,7 @@ std::vector<std::string> split_user_list(std::string_view value) {
   // The record reader's splitter, so that access answers read a list the
   // way Samba and the share records do.
   std::vector<std::string> out;
+  value = value_before_nul(value);
   char entry[kMaxEntry + 1];
   for (std::ptrdiff_t n; (n = next_list_entry(value, entry, sizeof entry)) >= 0;)
     if (n > 0) out.emplace_back(entry, static_cast<std::size_t>(n));

@@ -246,7 +246,12 @@ std::string_view field_value(std::string_view trimmed_line) {
 std::string_view list_value(std::string_view trimmed_line) {
   const std::size_t eq = trimmed_line.find('=');
   if (eq == std::string_view::npos) return {};
-  return trim_blanks(trimmed_line.substr(eq + 1));
+  return trim_blanks(value_before_nul(trimmed_line.substr(eq + 1)));
+}
+
+std::string_view value_before_nul(std::string_view value) {
+  const void *nul = std::memchr(value.data(), '\0', value.size());
+  return nul == nullptr ? value : value.substr(0, static_cast<std::size_t>(static_cast<const char *>(nul) - value.data()));
 }
 
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {

@@ -83,8 +83,12 @@ bool is_skipped_section(std::string_view name);
 std::string_view field_value(std::string_view trimmed_line);
 
 // The value of a list line: after the first "=" up to the end (a tab there
-// separates entries), trimmed.
+// separates entries) or a NUL, trimmed.
 std::string_view list_value(std::string_view trimmed_line);
+
+// `value` up to its first NUL. Samba reads a line as a C string: a NUL ends
+// it, and what follows on the line is not read.
+std::string_view value_before_nul(std::string_view value);
 
 // The six user lists of a record, in the order the writer tests their keys.
 inline constexpr std::size_t kListCount = 6;

@@ -20,7 +20,8 @@
  *   double quotes, the quotes are removed, empty entries dropped; a run of
  *   white space inside quotes counts as its first byte, as Samba reads
  *   every run of white space in a line ('"Domain  Users"' is "Domain
- *   Users"). A line (other than a ";" or "#" comment) whose last
+ *   Users"); a NUL ends the value, as Samba reads each line as a C
+ *   string. A line (other than a ";" or "#" comment) whose last
  *   non-blank character is a backslash is joined with the next, as Samba
  *   joins it, before it is read; the writer replaces such a list line with
  *   all its continuation lines.

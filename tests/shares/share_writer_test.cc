@@ -1,5 +1,6 @@
 // smb_write_info: list lines rewritten in the list grammar, everything else
 // byte for byte, under the lock, atomically, then the flash save.
+#include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
 #include <dirent.h>
@@ -231,6 +232,21 @@ TEST_F(ShareWriter, LinesThatOnlyBeginLikeAListKeyAreNoListLines) {
   EXPECT_EQ(entries(chain->invalid_users), std::vector<std::string>{});
   EXPECT_EQ(smb_write_info(chain.get()), 0);
   EXPECT_EQ(conf(), text);
+}
+
+// Samba reads a line as a C string: what follows a NUL is not read. Taken
+// as entries, "carol" had write access for the lookups, and a rewrite gave
+// it to her in Samba too.
+TEST_F(ShareWriter, ANulEndsAListLineAsItDoesForSamba) {
+  const std::string text = std::string("[docs]\ncomment = d\nwrite list = \"alice\"") + '\0' + ",\"carol\"\n";
+  write_conf(text);
+  auto chain = read_chain();
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(entries(chain->write_list), (std::vector<std::string>{"alice"}));
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "docs"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "docs"), 0);
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  EXPECT_EQ(conf(), "[docs]\ncomment = d\nwrite list = \"alice\"\n");
 }
 
 TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {
