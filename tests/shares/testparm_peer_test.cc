@@ -145,4 +145,22 @@ TEST_F(TestparmPeer, ContinuedLinesReadAsSambaReadsThem) {
   expect_records_equal_testparm("continued lines, rewritten");
 }
 
+// Lines Samba reads otherwise than a plain reading would: a list line
+// without "=" or with a longer name (skipped), runs of white space inside
+// quotes (read as one), a NUL (the end of the line). Records and Samba
+// agree, and still agree once the writer has put the lists back.
+TEST_F(TestparmPeer, OddListLinesReadAsSambaReadsThem) {
+  write_conf(std::string("[global]\nworkgroup = W\n"
+                         "[docs]\ncomment = d\npath = /tmp\nwrite list = \"alice\"\nwrite list\n"
+                         "read list = bob\nread lists = carol\nvalid users x = dave\n"
+                         "admin users = \"Domain  Users\", \"a \\\n  b\"\n"
+                         "invalid users = \"erin\"") +
+             '\0' + ",\"frank\"\n");
+  expect_records_equal_testparm("odd list lines");
+  auto chain = read_chain();
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(smb_write_info(chain.get()), 0);
+  expect_records_equal_testparm("odd list lines, rewritten");
+}
+
 }  // namespace
