@@ -88,6 +88,23 @@ TEST_F(ShareAccess, GrantReplacesTheFourLists) {
   EXPECT_NE(read("/var/log/kelvix_nas/services.log").find("FTP_Create_Conf"), std::string::npos);
 }
 
+// Samba reads "[my  docs]" as the share "my docs", as the lookups do: a
+// grant or a deny given that name must reach the section, not report
+// success and change nothing. "[ docs ]" stays another share.
+TEST_F(ShareAccess, GrantFindsTheSectionAsSambaNamesIt) {
+  write(kSmbConf, std::string(kShares) +
+                      "[my  team]\ncomment = m\ninvalid users = \nread list = \nwrite list = \"bob\"\n"
+                      "valid users = \"root\",\"bob\"\n"
+                      "[ docs ]\ncomment = p\ninvalid users = \nwrite list = \"bob\"\n");
+  ASSERT_EQ(grant("My Team", {"alice(w)", "bob(i)"}), NAS_OK);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "my team"), 0);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "my team"), 2);
+  EXPECT_EQ(line("my  team", "invalid users"), "\"bob\"");
+  ASSERT_EQ(grant("docs", {"carol(w)"}), NAS_OK);
+  EXPECT_EQ(line(" docs ", "write list"), "\"bob\"");
+  EXPECT_EQ(line(" docs ", "invalid users"), "");
+}
+
 // A list key spelt otherwise ("Write List", "writelist") is the same key
 // to Samba: a grant replaces it, or Samba would go on reading the old list
 // after it (the last line of a key wins).
