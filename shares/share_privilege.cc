@@ -5,22 +5,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "frame/buffer.h"
 #include "frame/conf_file.h"
 #include "frame/paths.h"
 #include "frame/samba_names.h"
 #include "shares/share_access_entry.h"
+#include "shares/share_memory.h"
 #include "shares/share_name.h"
 #include "shares/share_writer.h"
+#include "shares/smb_conf_syntax.h"
 #include "shares/user_list.h"
 
 namespace nas::shares {
 
 namespace {
 
-// The list edits of access entries on one record.
+// The list edits of access entries on one record. An entry that cannot be
+// added for lack of memory is remembered: the lists then miss what the
+// entries asked for (a "root" left out of valid users opens the share to
+// everyone), so the edit must not be kept.
 class RecordLists : public ListEditor {
  public:
   explicit RecordLists(SMB_SHARE_RECORD &record) : record_(record) {}
@@ -28,7 +37,9 @@ class RecordLists : public ListEditor {
   void remove(ShareList list, const std::string &name) override { (void)remove_list_entry(slot(list), name); }
   // An entry the list grammar cannot hold is left out (the parser already
   // skips such names).
-  void add(ShareList list, const std::string &name) override { (void)add_user_to_list_tail(slot(list), name); }
+  void add(ShareList list, const std::string &name) override {
+    if (add_user_to_list_tail(slot(list), name).code() == NAS_ERR_NO_MEMORY) ran_out_ = true;
+  }
 
   void clear_access_lists() {
     for (ShareList list : {ShareList::kReadList, ShareList::kWriteList, ShareList::kValidUsers,
@@ -36,11 +47,57 @@ class RecordLists : public ListEditor {
       free_user_list(slot(list));
   }
 
+  bool ran_out() const { return ran_out_; }
+
  private:
   // Every ShareList the entries name is one of the six list fields.
   SMB_USER_NODE **slot(ShareList list) { return &(record_.*(list_key(list)->member)); }
 
   SMB_SHARE_RECORD &record_;
+  bool ran_out_ = false;
+};
+
+// The lists of one record, copied into nodes of their own and edited there:
+// the copies take the record's place only once every record's edit has
+// succeeded, so that an edit that runs out of memory halfway leaves the
+// chain (which a later Close_And_Sync_SMB writes) as it was.
+class ListsAside {
+ public:
+  explicit ListsAside(SMB_SHARE_RECORD &record) : record_(record), copy_(record) {
+    for (const ListKey &key : kListKeys) copy_.*(key.member) = nullptr;
+  }
+  ListsAside(const ListsAside &) = delete;
+  ListsAside &operator=(const ListsAside &) = delete;
+  ~ListsAside() {
+    for (const ListKey &key : kListKeys) release_list(copy_.*(key.member));
+  }
+
+  // Copies the record's lists; false when memory runs out.
+  bool copy() {
+    for (const ListKey &key : kListKeys) {
+      SMB_USER_NODE **tail = &(copy_.*(key.member));
+      for (const SMB_USER_NODE *node = record_.*(key.member); node != nullptr; node = node->next) {
+        SMB_USER_NODE *twin = new_heap_node();
+        if (twin == nullptr) return false;
+        std::memcpy(twin->name, node->name, sizeof twin->name);
+        *tail = twin;
+        tail = &twin->next;
+      }
+    }
+    return true;
+  }
+
+  // The record whose lists are the copies.
+  SMB_SHARE_RECORD &edited() { return copy_; }
+
+  // Swaps the edited lists into the record; the old ones go with this object.
+  void put_in_place() {
+    for (const ListKey &key : kListKeys) std::swap(record_.*(key.member), copy_.*(key.member));
+  }
+
+ private:
+  SMB_SHARE_RECORD &record_;
+  SMB_SHARE_RECORD copy_;
 };
 
 // Whether Samba takes the section `record` names for `share`: letters
@@ -55,8 +112,7 @@ bool same_share(const SMB_SHARE_RECORD &record, std::string_view share) {
 
 // Applies the entries to one record; true when at least one applied.
 template <class Texts>
-bool apply_entries(SMB_SHARE_RECORD &record, const Texts &texts, bool extended) {
-  RecordLists lists(record);
+bool apply_entries(RecordLists &lists, const Texts &texts, bool extended) {
   bool applied = false;
   for (std::string_view text : texts) {
     const auto entry = parse_access_entry(text);
@@ -74,19 +130,22 @@ bool web_permissions_follow() {
 
 int set_share_privilege(std::string_view share, const std::vector<std::string> &entries) {
   std::optional<bool> had_chain;  // none: the edit never ran (not locked, or no memory to read)
+  bool ran_out = false;
   const Status written = edit_share_chain([&](SMB_SHARE_RECORD *chain) {
     had_chain = chain != nullptr;
     bool applied = false;
-    for (SMB_SHARE_RECORD *record = chain; record != nullptr; record = record->next) {
+    for (SMB_SHARE_RECORD *record = chain; record != nullptr && !ran_out; record = record->next) {
       if (!same_share(*record, share)) continue;
       RecordLists lists(*record);
       lists.clear_access_lists();
       lists.add(ShareList::kValidUsers, "root");
-      if (apply_entries(*record, entries, false)) applied = true;
+      if (apply_entries(lists, entries, false)) applied = true;
+      ran_out = lists.ran_out();
     }
-    return applied;
+    return applied && !ran_out;
   });
   if (!had_chain) return written.code();
+  if (ran_out) return NAS_ERR_NO_MEMORY;
   if (!*had_chain) {
     std::fprintf(stderr, "%s: no smb share information\n", "Set_Share_Privilege");
     return -1;
@@ -105,13 +164,19 @@ int set_share_privilege_ex(SMB_SHARE_RECORD *chain, std::string_view share, char
   std::vector<std::string_view> texts;
   for (int i = 0; i < count; ++i)
     if (entries[i] != nullptr) texts.emplace_back(entries[i]);
+  std::vector<std::unique_ptr<ListsAside>> edits;
   for (SMB_SHARE_RECORD *record = chain; record != nullptr; record = record->next) {
     if (!same_share(*record, share)) continue;
-    RecordLists lists(*record);
+    edits.push_back(std::make_unique<ListsAside>(*record));
+    ListsAside &aside = *edits.back();
+    if (!aside.copy()) return NAS_ERR_NO_MEMORY;
+    RecordLists lists(aside.edited());
     if (clear) lists.clear_access_lists();
     lists.add(ShareList::kValidUsers, "root");
-    (void)apply_entries(*record, texts, true);
+    (void)apply_entries(lists, texts, true);
+    if (lists.ran_out()) return NAS_ERR_NO_MEMORY;
   }
+  for (const auto &aside : edits) aside->put_in_place();
   return NAS_OK;
 }
 

@@ -82,7 +82,9 @@ KELVIX_BEGIN_DECLS
  * positive count; NAS_ERR_OPEN (-3), no message and the FTP service not
  * told, when smb.conf's lock cannot be taken; NAS_ERR_NO_MEMORY (-10),
  * nothing written and no message, when smb.conf cannot be read or parsed
- * whole for lack of memory; else the negative code of smb_write_info when
+ * whole for lack of memory, or memory runs out while the entries are
+ * applied (an entry, or "root", that could not be added would leave the
+ * lists short of it); else the negative code of smb_write_info when
  * the rewrite fails (nothing written then, but for a failed flush of
  * smb.conf's folder after the new file was in place, as smb_write_info
  * says).
@@ -98,7 +100,9 @@ KELVIX_API int Set_Share_Privilege(const char *share, char *const entries[], int
  * to the platform's Set_Share_Privilege_Dav. Nothing is written here:
  * Close_And_Sync_SMB writes the chain. Returns 0 (also for an unknown
  * share); -1 when the handle holds no chain; NAS_ERR_BAD_ARG (-2) for a
- * null handle or share, or null entries with a positive count.
+ * null handle or share, or null entries with a positive count;
+ * NAS_ERR_NO_MEMORY (-10) when memory runs out, the chain then as it was
+ * (the edits apply to all records of the share or to none).
  */
 KELVIX_API int Set_Share_Privilege_Ex(SMB_SHARE_RECORD **handle, const char *share, char *const entries[],
                                       int count, int clear);
