@@ -82,7 +82,9 @@ Result<AtomicFile> AtomicFile::begin(const std::string &host_path, mode_t new_mo
       if (errno == EEXIST) continue;
       return status_from_errno(errno, NAS_ERR_OPEN);
     }
-    AtomicFile file(*real, std::move(temp), std::move(fd));
+    // Moved, not copied: from the open on nothing may throw before the
+    // temporary has an owner that removes it.
+    AtomicFile file(std::move(*real), std::move(temp), std::move(fd));
     const mode_t mode = exists ? (old.st_mode & 07777) : new_mode;
     bool ok = ::fchmod(file.fd_.get(), mode) == 0;
     if (ok && exists) {
@@ -169,6 +171,9 @@ Status AtomicFile::prepare() {
 Status AtomicFile::commit(FolderSync folder_sync) {
   NAS_RETURN_IF_ERROR(prepare());
   if (temp_path_.empty()) return Status(NAS_ERR_FAIL);  // committed already
+  // Named before the rename: once the new content is in place, a lack of
+  // memory must not turn the replacement into a reported failure.
+  const std::string dir = folder_sync == FolderSync::kNow ? dir_name(real_path_) : std::string();
   if (::rename(temp_path_.c_str(), real_path_.c_str()) != 0) {
     const Status st = status_from_errno(errno, NAS_ERR_FAIL);
     failed_ = true;
@@ -178,7 +183,7 @@ Status AtomicFile::commit(FolderSync folder_sync) {
   temp_path_.clear();
   // The new name is in place; an fsync failure of the folder only weakens
   // durability across a crash, but it is still reported.
-  if (folder_sync == FolderSync::kNow && !sync_directory(dir_name(real_path_)))
+  if (folder_sync == FolderSync::kNow && !sync_directory(dir))
     return status_from_errno(errno, NAS_ERR_FAIL);
   return Status::ok();
 }

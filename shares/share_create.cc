@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <unordered_set>
 
@@ -228,23 +229,35 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   // usually live in one folder, and the smb.conf commit's folder fsync
   // makes both renames durable.
   Status st = Status::ok();
-  frame::remove_stale_temporaries(lock->real_path());
-  auto out = frame::AtomicFile::begin(lock->real_path());
-  if (!out) st = out.status();
-  if (st) st = out->write(*smb_conf);
-  if (st) st = out->write(*section);
-  if (st) st = out->write_out();
-  if (st) st = migrate.stage(name);
-  if (st) st = out->prepare();
-  if (st) st = migrate.commit(frame::dir_name(lock->real_path()));
-  if (st) st = out->commit();
+  std::optional<frame::AtomicFile> out;
+  // A lack of memory on the way is a failed step like any other: what was
+  // made for the share (its folder, its entry) is taken back below.
+  try {
+    frame::remove_stale_temporaries(lock->real_path());
+    auto begun = frame::AtomicFile::begin(lock->real_path());
+    if (!begun) st = begun.status();
+    if (st) out.emplace(std::move(*begun));
+    if (st) st = out->write(*smb_conf);
+    if (st) st = out->write(*section);
+    if (st) st = out->write_out();
+    if (st) st = migrate.stage(name);
+    if (st) st = out->prepare();
+    if (st) st = migrate.commit(frame::dir_name(lock->real_path()));
+    if (st) st = out->commit();
+  } catch (const std::bad_alloc &) {
+    st = Status(NAS_ERR_NO_MEMORY);
+  }
   // Once smb.conf has been locked and read, any failure is one of writing
   // the files.
   st = failure_as(st, NAS_ERR_FAIL);
   // When only the folder fsync failed the share is in smb.conf: it is kept
   // whole (and the failure reported), not taken apart under its readers.
   if (!st && !(out && out->replaced())) {
-    migrate.undo();
+    out.reset();
+    try {
+      migrate.undo();
+    } catch (const std::bad_alloc &) {
+    }
     if (folder_created) undo_share_folder(share->path);
     frame::storage_trace(1, "Create_NAS_Share: %s: code %d, nothing kept", name.c_str(), st.code());
     return st;
@@ -265,6 +278,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
 Status remove_share(std::string_view requested) {
   std::string name;
   Status st = Status::ok();
+  bool ran_out = false;
   {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
@@ -287,8 +301,15 @@ Status remove_share(std::string_view requested) {
     // The entry belongs to the share; a file without it is no error. It
     // goes while smb.conf is still locked, as creation writes it: once the
     // lock is let go, a creation of the same name may write its own entry,
-    // which this removal must not take away.
-    (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
+    // which this removal must not take away. The section is gone whatever
+    // happens here, so a lack of memory here must not keep the services
+    // below from learning it (smbd would go on serving the share): it is
+    // reported once they are told.
+    try {
+      (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
+    } catch (const std::bad_alloc &) {
+      ran_out = true;
+    }
   }
   FTP_Create_Conf();
   Refresh_Samba();
@@ -298,7 +319,7 @@ Status remove_share(std::string_view requested) {
   Enable_DeskhubStation_by_ShareFolder(0, name.c_str());
   run_share_hooks("SHARE_DEL_ACTION", name);
   frame::storage_trace(8, "Remove_NAS_Share: %s", name.c_str());
-  return st;
+  return ran_out && st ? Status(NAS_ERR_NO_MEMORY) : st;
 }
 
 std::vector<std::string> share_names_in(std::string_view smb_conf) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "frame/appliance_root.h"
 
@@ -31,6 +32,13 @@ Status ensure_share_folder(const std::string &path, bool &created) {
   return Status::ok();
 }
 
-void undo_share_folder(const std::string &path) { ::rmdir(frame::host_path(path).c_str()); }
+void undo_share_folder(const std::string &path) noexcept {
+  // Part of a failed creation's cleanup, which may be running because
+  // memory ran out: the folder then stays rather than the cleanup failing.
+  try {
+    ::rmdir(frame::host_path(path).c_str());
+  } catch (const std::bad_alloc &) {
+  }
+}
 
 }  // namespace nas::shares

@@ -15,6 +15,6 @@ namespace nas::shares {
 Status ensure_share_folder(const std::string &path, bool &created);
 
 // Removes a folder ensure_share_folder made, if it is still empty.
-void undo_share_folder(const std::string &path);
+void undo_share_folder(const std::string &path) noexcept;
 
 }  // namespace nas::shares

@@ -1,5 +1,6 @@
 #include "shares/share_writer.h"
 
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -211,9 +212,15 @@ Result<frame::FileLock> lock_conf() {
   return frame::FileLock::acquire(frame::host_path(paths::kSmbConf), frame::LockMode::kExclusive);
 }
 
+// Runs once smb.conf is replaced: a lack of memory to start the command is
+// its not running, never a failure of the rewrite that is already done.
 int flash_save() {
-  const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
-  return status < 0 ? kNotRun : status;
+  try {
+    const int status = frame::run_tool(paths::kInitDisk, {kFlashSaveArg});
+    return status < 0 ? kNotRun : status;
+  } catch (const std::bad_alloc &) {
+    return kNotRun;
+  }
 }
 
 }  // namespace

@@ -120,7 +120,12 @@ KELVIX_API int Is_Reserved_Share(const char *name);
  *                              place: the share is then kept whole (its
  *                              section, folder and entry) and the services
  *                              are told
- *   NAS_ERR_NO_MEMORY (-10)
+ *   NAS_ERR_NO_MEMORY (-10)    memory ran out: before the rewrite of
+ *                              smb.conf nothing is kept (no section,
+ *                              entry or folder made for the share); when
+ *                              it runs out in the add-on hooks after the
+ *                              rewrite, the share is kept whole and the
+ *                              file services have been told
  */
 KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
 
@@ -135,7 +140,11 @@ KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
  * NAS_ERR_NOT_EXIST (-6) when no share has that name, NAS_ERR_OPEN (-3)
  * when smb.conf cannot be read or locked, NAS_ERR_FAIL (-1) when it cannot
  * be written (also when only the flush of its folder failed after the new
- * file was in place: the removal then goes on to its end).
+ * file was in place: the removal then goes on to its end),
+ * NAS_ERR_NO_MEMORY (-10) when memory ran out: before the rewrite of
+ * smb.conf nothing is changed; after it the section is gone and the file
+ * services are told all the same (the enc_migrate.conf entry or the hooks
+ * may be left out).
  */
 KELVIX_API int Remove_NAS_Share(const char *name);
 

@@ -1,21 +1,34 @@
-// Writers whose allocations fail: the calloc of a list node returns null.
-// This program defines its own calloc, which fails when armed and passes
-// every other call on. It is a program of its own so that no other test
-// runs with it.
+// Writers whose allocations fail: every allocation of a call, one at a
+// time, throws std::bad_alloc, and the calloc of a list node returns null.
+// This program defines its own operator new and calloc, which fail when
+// armed and pass every other call on. It is a program of its own so that
+// no other test runs with them.
+#include <kelvix/conf.h>
 #include <kelvix/result.h>
+#include <kelvix/share.h>
 #include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/shares/share_fixture.h"
 
 namespace {
 
+long g_throw_at = 0;  // the n-th operator new after arming throws (0: none)
+long g_news = 0;
 int g_null_node_at = 0;  // the n-th calloc of a list node returns null (0: none)
 int g_node_callocs = 0;
 bool g_met = false;
@@ -23,7 +36,31 @@ bool g_met = false;
 using CallocFn = void *(*)(std::size_t, std::size_t);
 CallocFn g_calloc = nullptr;
 
+void *allocate(std::size_t size) {
+  if (g_throw_at > 0 && ++g_news == g_throw_at) {
+    g_met = true;
+    throw std::bad_alloc();
+  }
+  if (void *p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
 }  // namespace
+
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 extern "C" void *calloc(std::size_t count, std::size_t size) {
   if (g_null_node_at > 0 && count == 1 && size == sizeof(SMB_USER_NODE) && ++g_node_callocs == g_null_node_at) {
@@ -41,10 +78,17 @@ namespace {
 
 using nas::testing::kConf;
 
+constexpr char kMigrate[] = "/etc/config/enc_migrate.conf";
+constexpr char kPlain[] = "/etc/config/plain.conf";
+constexpr char kNewFolder[] = "/share/CACHEDEV1_DATA/media";
+constexpr char kServicesLog[] = "/var/log/kelvix_nas/services.log";
+
 const char kShares[] =
     "[global]\nworkgroup = W\n"
     "[docs]\ncomment = d\npath = /share/CACHEDEV1_DATA/docs\ninvalid users = \"mallory\"\n"
     "read list = \"alice\",\"bob\"\nwrite list = \"bob\"\nvalid users = \"root\",\"alice\",\"bob\"\n";
+const char kMigrateText[] = "[docs]\nenc_migrate_type = 1\n";
+const char kPlainText[] = "[s]\nk = old\n";
 
 class AllocFault : public nas::testing::ShareFileTest {
  protected:
@@ -52,7 +96,15 @@ class AllocFault : public nas::testing::ShareFileTest {
     disarm();
     ShareFileTest::TearDown();
   }
-  static void disarm() { g_null_node_at = 0; }
+  static void disarm() {
+    g_throw_at = 0;
+    g_null_node_at = 0;
+  }
+  static void arm_throw(long n) {
+    g_news = 0;
+    g_met = false;
+    g_throw_at = n;
+  }
   static void arm_null_node(int n) {
     g_node_callocs = 0;
     g_met = false;
@@ -63,7 +115,140 @@ class AllocFault : public nas::testing::ShareFileTest {
     disarm();
     return g_met;
   }
+
+  void lay_out() {
+    for (const std::string &name : entries_of("/etc/config"))
+      if (name.find(".tmp.") != std::string::npos) ::unlink(host("/etc/config/" + name).c_str());
+    write_conf(kShares);
+    write(kMigrate, kMigrateText);
+    write(kPlain, kPlainText);
+    write(kServicesLog, "");
+    ::rmdir(host(kNewFolder).c_str());
+  }
+  // What a call may change: the three files, the names in their folder
+  // (a temporary left behind among them) and the new share's folder.
+  std::string files() const {
+    std::string out = read(kConf) + "\n--\n" + (exists(kMigrate) ? read(kMigrate) : "") + "\n--\n" + read(kPlain);
+    for (const std::string &name : entries_of("/etc/config")) out += " " + name;
+    return out + (exists(kNewFolder) ? " +folder" : "");
+  }
+  std::vector<std::string> entries_of(const std::string &logical_dir) const {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(host(logical_dir).c_str())) {
+      while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && !name.ends_with(".lckfile")) names.push_back(name);
+      }
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool locks_free() const {
+    for (const char *file : {kConf, kMigrate, kPlain}) {
+      const std::string lock = host(file) + ".lckfile";
+      if (::access(lock.c_str(), F_OK) == 0 && !nas::testing::other_process_can_flock(lock, LOCK_EX)) return false;
+    }
+    return true;
+  }
 };
+
+int create_media() {
+  NAS_SHARE_CREATE_INFO info{};
+  std::strcpy(info.name, "media");
+  std::strcpy(info.path, kNewFolder);
+  std::strcpy(info.comment, "m");
+  return Create_NAS_Share(&info);
+}
+
+int grant(int (*set)(const char *, char *const[], int)) {
+  char carol[] = "carol(w)";
+  char mallory[] = "mallory(i)";
+  char *const entries[] = {carol, mallory};
+  return set("docs", entries, 2);
+}
+
+int grant_through_handle() {
+  SMB_SHARE_RECORD *slot = nullptr;
+  const int opened = Open_SMB(&slot);
+  if (opened != 0) return opened;
+  char carol[] = "carol(w)";
+  char *const entries[] = {carol};
+  const int granted = Set_Share_Privilege_Ex(&slot, "docs", entries, 1, 1);
+  const int written = Close_And_Sync_SMB(&slot, 0);
+  return granted != 0 ? granted : written;
+}
+
+// Only the write is armed: the chain is read and edited with memory to spare.
+int write_lists() {
+  const long armed = std::exchange(g_throw_at, 0);
+  SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+  if (chain == nullptr) return -100;
+  chain->read_list = Remove_User_From_List(chain->read_list, "alice");
+  g_throw_at = armed;
+  const int rc = smb_write_info(chain);
+  SMB_Free_Share_Info(chain);
+  return rc;
+}
+
+// Every allocation of a writer, one at a time, fails. The call then
+// answers NAS_ERR_NO_MEMORY with every file as before, no temporary and no
+// folder left, or it did its whole work and answers as it does unharmed: a
+// lack of memory after the new file is in place is no failed rewrite. The
+// share calls that go on past their rewrite report the lack of memory with
+// the rewrite in place and the services told. No lock stays held and no
+// descriptor open.
+TEST_F(AllocFault, EachFailedAllocationLeavesTheFilesAsTheyWereOrDone) {
+  struct Row {
+    const char *what;
+    int (*call)();
+    int also_done;             // another answer of a finished call (0: none)
+    const char *told;          // the services call a finished rewrite makes (null: none checked)
+  };
+  const Row rows[] = {
+      {"Conf_Set_Field", [] { return Conf_Set_Field(kPlain, "s", "k", "new"); }, 0, nullptr},
+      {"Conf_Set_Field, new section", [] { return Conf_Set_Field(kPlain, "t", "k", "v"); }, 0, nullptr},
+      {"Conf_Remove_Field", [] { return Conf_Remove_Field(kPlain, "s", "k"); }, 0, nullptr},
+      {"Conf_Remove_Section", [] { return Conf_Remove_Section(kPlain, "s"); }, 0, nullptr},
+      {"smb_write_info", write_lists, 256, nullptr},  // 256: the flash save could not be run
+      {"Remove_User_From_Section_Ex", [] { return Remove_User_From_Section_Ex("alice"); }, 0, nullptr},
+      {"SMB_Reset_User_Group", [] { return SMB_Reset_User_Group(); }, 0, nullptr},
+      {"Set_Share_Privilege", [] { return grant(Set_Share_Privilege); }, 0, nullptr},
+      {"Open_SMB, Set_Share_Privilege_Ex, Close_And_Sync_SMB", grant_through_handle, 0, nullptr},
+      {"Create_NAS_Share", create_media, 0, "FTP_Create_Conf"},
+      {"Remove_NAS_Share", [] { return Remove_NAS_Share("docs"); }, 0, "Refresh_Samba"},
+  };
+  for (const Row &row : rows) {
+    lay_out();
+    const std::string before = files();
+    const int unharmed = row.call();
+    ASSERT_EQ(unharmed, NAS_OK) << row.what;
+    const std::string done = files();
+    ASSERT_NE(done, before) << row.what;
+    const std::string done_conf = conf();
+    long n = 1;
+    for (;; ++n) {
+      lay_out();
+      const int descriptors = nas::testing::open_descriptor_count();
+      arm_throw(n);
+      const int rc = row.call();
+      if (!met()) break;
+      const std::string at = std::string(row.what) + ", allocation " + std::to_string(n);
+      const std::string now = files();
+      if (rc == NAS_ERR_NO_MEMORY && row.told != nullptr && conf() == done_conf) {
+        EXPECT_NE(read(kServicesLog).find(row.told), std::string::npos) << at << ": the services were not told";
+      } else if (rc == NAS_ERR_NO_MEMORY) {
+        EXPECT_EQ(now, before) << at;
+      } else {
+        EXPECT_TRUE(rc == unharmed || (row.also_done != 0 && rc == row.also_done)) << at << ": " << rc;
+        EXPECT_EQ(now, done) << at;
+      }
+      EXPECT_TRUE(locks_free()) << at;
+      EXPECT_EQ(nas::testing::open_descriptor_count(), descriptors) << at;
+    }
+    EXPECT_GT(n, 10) << row.what << ": too few allocations met";
+  }
+}
 
 // A list node that cannot be allocated while the entries are applied
 // leaves the lists short of an entry: "root" missing from valid users
