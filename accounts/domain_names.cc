@@ -34,7 +34,13 @@ Result<std::string> query(const char *option, std::size_t &count) {
   if (!out) return failure_as(out.status(), NAS_ERR_OPEN);
   frame::RunOptions options;
   options.stdout_file = out->logical();
-  if (frame::run_tool(paths::kWbinfo, {option}, options) != 0) return Status(NAS_ERR_FAIL);
+  // The runner lets the program run when it cannot open the file: the
+  // file then stays empty, which is not the domain having no names.
+  bool lost = false;
+  options.output_lost = &lost;
+  const int status = frame::run_tool(paths::kWbinfo, {option}, options);
+  if (lost) return Status(NAS_ERR_OPEN);
+  if (status != 0) return Status(NAS_ERR_FAIL);
   Result<std::string> text = out->read_all();
   if (!text) return failure_as(text.status(), NAS_ERR_OPEN);
   return frame::name_list_from_output(*text, count);

@@ -123,6 +123,7 @@ std::string_view base_name(std::string_view path) {
 }
 
 int run_program(const RunRequest &rq) {
+  if (rq.output_lost != nullptr) *rq.output_lost = false;
   if (rq.program == nullptr || rq.argv == nullptr) return -1;
 
   UniqueFile trace_file;
@@ -163,6 +164,7 @@ int run_program(const RunRequest &rq) {
   }
   // Without its files (closed above) the child still runs to its end, its
   // output lost.
+  if (!opened && rq.output_lost != nullptr) *rq.output_lost = true;
   const auto forget_created = [&] {
     remove_if_created_empty(out_file, rq.stdout_file);
     remove_if_created_empty(err_file, rq.stderr_file);
@@ -237,6 +239,7 @@ int run_tool(const std::string &program, const std::vector<std::string> &args, c
   rq.stderr_file = options.stderr_file ? options.stderr_file->c_str() : nullptr;
   rq.trace_file = options.trace_file ? options.trace_file->c_str() : nullptr;
   if (options.stdin_text) rq.stdin_text = std::string_view(*options.stdin_text);
+  rq.output_lost = options.output_lost;
   return run_program(rq);
 }
 

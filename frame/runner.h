@@ -21,6 +21,10 @@ struct RunRequest {
   // secret given to a tool goes here, never into argv. Without it the child
   // inherits the caller's standard input.
   std::optional<std::string_view> stdin_text;
+  // When given, set to whether an output file could not be opened, the
+  // child having run with its output lost: a caller that reads the output
+  // back must not take lost output for empty output.
+  bool *output_lost = nullptr;
 };
 
 // Runs the request. Returns the wait status (0, n * 256 for exit status n,
@@ -35,6 +39,7 @@ struct RunOptions {
   std::optional<std::string> stderr_file = {};
   std::optional<std::string> trace_file = {};
   std::optional<std::string> stdin_text = {};
+  bool *output_lost = nullptr;  // as in RunRequest
 };
 int run_tool(const std::string &program, const std::vector<std::string> &args,
              const RunOptions &options = {});

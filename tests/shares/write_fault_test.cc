@@ -1,8 +1,9 @@
 // Rewrites whose writes or fsyncs the kernel refuses: a full disk, an I/O
-// error, a folder whose flush fails after the rename. This program defines
-// its own write and fsync, which fail on the armed descriptor with the
-// armed errno and pass every other call on. It is a program of its own so
-// that no other test runs with them.
+// error, a folder whose flush fails after the rename; and a tool's output
+// file that cannot be opened. This program defines its own write, fsync
+// and open, which fail on the armed descriptor or path with the armed
+// errno and pass every other call on. It is a program of its own so that
+// no other test runs with them.
 #include <kelvix/accounts.h>
 #include <kelvix/result.h>
 #include <kelvix/share_record.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,16 +33,18 @@
 
 namespace {
 
-enum class Call { kWrite, kFsync };
+enum class Call { kWrite, kFsync, kOpen };
 
-// What fails: the calls of one kind on a descriptor whose path is `path`
-// (or, with `prefix`, begins with it), `left` times at most.
+// What fails: the calls of one kind on a descriptor (or, for open, a path)
+// whose path is `path` (or, with `prefix`, begins with it), `left` times at
+// most, once `skip` such calls have passed.
 struct Fault {
   Call call = Call::kFsync;
   std::string path;
   bool prefix = false;
   int err = 0;
   int left = 0;
+  int skip = 0;
 };
 Fault g_fault;
 
@@ -51,16 +55,33 @@ std::string opened_path(int fd) {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-bool fails(Call call, int fd) {
+bool fails_at(Call call, const std::string &path) {
   if (g_fault.left <= 0 || g_fault.call != call) return false;
-  const std::string path = opened_path(fd);
   if (g_fault.prefix ? path.rfind(g_fault.path, 0) != 0 : path != g_fault.path) return false;
+  if (g_fault.skip > 0) {
+    --g_fault.skip;
+    return false;
+  }
   --g_fault.left;
   errno = g_fault.err;
   return true;
 }
 
+bool fails(Call call, int fd) { return g_fault.left > 0 && g_fault.call == call && fails_at(call, opened_path(fd)); }
+
 }  // namespace
+
+extern "C" int open(const char *path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (g_fault.left > 0 && g_fault.call == Call::kOpen && fails_at(Call::kOpen, path)) return -1;
+  return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
 
 extern "C" ssize_t write(int fd, const void *data, size_t size) {
   if (fails(Call::kWrite, fd)) return -1;
@@ -192,6 +213,36 @@ TEST_F(WriteFault, RefreshThatCannotWriteACacheKeepsBoth) {
     EXPECT_EQ(read(kDomainUserCache), old_users) << row.what;
     EXPECT_EQ(read(kDomainGroupCache), old_groups) << row.what;
     EXPECT_EQ(entries_of(nas::paths::kAccountCacheDir), folder) << row.what << ": no temporary left behind";
+  }
+}
+
+// A wbinfo output file that cannot be opened leaves the program running
+// with its output lost, the file empty: that is no domain without names,
+// and both caches stay as they were.
+TEST_F(WriteFault, RefreshWhoseOutputCannotBeCollectedKeepsBoth) {
+  const std::string old_users = "Dave\nerin.lee\n";
+  const std::string old_groups = "Domain Users\nSales\n";
+  struct Row {
+    const char *what;
+    int skip;  // output-file opens that pass first: two a query
+    int err;
+  };
+  const Row rows[] = {
+      {"users, kernel memory", 0, ENOMEM},
+      {"users, I/O error", 0, EIO},
+      {"groups, I/O error", 2, EIO},
+  };
+  for (const Row &row : rows) {
+    write(kDomainUserCache, old_users);
+    write(kDomainGroupCache, old_groups);
+    g_fault = {Call::kOpen, host("/tmp/kelvix-wbinfo."), true, row.err, 1, row.skip};
+    int users = -5, groups = -5;
+    EXPECT_EQ(Refresh_Domain_Name_Cache(&users, &groups), NAS_ERR_OPEN) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(users, -5) << row.what;
+    EXPECT_EQ(groups, -5) << row.what;
+    EXPECT_EQ(read(kDomainUserCache), old_users) << row.what;
+    EXPECT_EQ(read(kDomainGroupCache), old_groups) << row.what;
   }
 }
 
