@@ -15,25 +15,35 @@
 namespace nas::userdb {
 
 Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
+  // Every name is made before the file: from then on nothing may throw
+  // until the file has an owner that removes it.
   const std::string base = final_path.substr(final_path.rfind('/') + 1);
-  std::string temp = frame::dir_name(final_path) + "/." + base + ".XXXXXX";
+  std::string dir = frame::dir_name(final_path);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  std::string journal = temp + "-journal";
+  std::string final_copy = final_path;
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return Status(errno == ENOMEM ? NAS_ERR_NO_MEMORY : NAS_ERR_DB);
-  PendingDatabase pending(final_path, std::move(temp));
+  journal.replace(0, temp.size(), temp);  // the same length: no allocation
+  PendingDatabase pending(std::move(final_copy), std::move(dir), std::move(temp), std::move(journal));
   // The mode SQLite gives a database it creates itself.
   if (::fchmod(fd.get(), 0644) != 0) return Status(NAS_ERR_DB);
   return pending;
 }
 
 PendingDatabase::PendingDatabase(PendingDatabase &&other) noexcept
-    : final_path_(std::move(other.final_path_)), temp_path_(std::exchange(other.temp_path_, {})) {}
+    : final_path_(std::move(other.final_path_)),
+      dir_(std::move(other.dir_)),
+      temp_path_(std::exchange(other.temp_path_, {})),
+      journal_path_(std::move(other.journal_path_)) {}
 
 PendingDatabase::~PendingDatabase() { discard(); }
 
+// Runs in the destructor, also after a lack of memory: it allocates nothing.
 void PendingDatabase::discard() {
   if (temp_path_.empty()) return;
   ::unlink(temp_path_.c_str());
-  ::unlink((temp_path_ + "-journal").c_str());
+  ::unlink(journal_path_.c_str());
   temp_path_.clear();
 }
 
@@ -43,7 +53,7 @@ Status PendingDatabase::publish() {
   const int err = errno;
   discard();
   if (!linked && err != EEXIST) return Status(NAS_ERR_DB);
-  if (linked && !frame::sync_directory(frame::dir_name(final_path_))) return Status(NAS_ERR_DB);
+  if (linked && !frame::sync_directory(dir_)) return Status(NAS_ERR_DB);
   return Status::ok();
 }
 

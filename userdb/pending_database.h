@@ -29,12 +29,17 @@ class PendingDatabase {
   Status publish();
 
  private:
-  PendingDatabase(std::string final_path, std::string temp_path)
-      : final_path_(std::move(final_path)), temp_path_(std::move(temp_path)) {}
+  PendingDatabase(std::string final_path, std::string dir, std::string temp_path, std::string journal_path)
+      : final_path_(std::move(final_path)),
+        dir_(std::move(dir)),
+        temp_path_(std::move(temp_path)),
+        journal_path_(std::move(journal_path)) {}
   void discard();
 
   std::string final_path_;
+  std::string dir_;  // the folder of both
   std::string temp_path_;
+  std::string journal_path_;  // SQLite's rollback journal of the temporary
 };
 
 }  // namespace nas::userdb

@@ -1,0 +1,92 @@
+// Creating the user database while memory runs out: from a chosen
+// allocation on, every operator new fails. This program defines its own
+// operator new, which fails when armed and passes every other call on. It
+// is a program of its own so that no other test runs with it.
+#include <kelvix/result.h>
+#include <kelvix/userdb.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <string>
+
+#include "tests/support/sandbox_test.h"
+#include "tests/userdb/userdb_test_support.h"
+
+namespace {
+
+long g_fail_from = 0;  // this allocation after arming and every later one fail (0: none)
+long g_news = 0;
+
+void *allocate(std::size_t size) {
+  if (g_fail_from > 0 && ++g_news >= g_fail_from) throw std::bad_alloc();
+  if (void *p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr char kDb[] = "/etc/config/user_group.db";
+
+class UserDbAllocFault : public nas::testing::SandboxTest {
+ protected:
+  std::set<std::string> config_files() const {
+    std::set<std::string> names;
+    if (DIR *d = ::opendir(host("/etc/config").c_str())) {
+      while (const dirent *e = ::readdir(d)) names.insert(e->d_name);
+      ::closedir(d);
+    }
+    return names;
+  }
+};
+
+// Init_User_Group_DB builds the database under a temporary name. Memory
+// that runs out at any point, and stays out, gives NAS_ERR_NO_MEMORY with
+// no database and no temporary left (or, past the last allocation, the
+// database): never an abort from a cleanup that itself needs memory.
+TEST_F(UserDbAllocFault, InitOutOfMemoryLeavesNothingAndReturns) {
+  const std::set<std::string> before = config_files();
+  long n = 1;
+  for (;; ++n) {
+    ::unlink(host(kDb).c_str());
+    // In a child: there nothing but the call runs with the memory gone.
+    const int status = nas::testing::run_in_child([n] {
+      g_news = 0;
+      g_fail_from = n;
+      const int rc = Init_User_Group_DB();
+      g_fail_from = 0;
+      return -rc;
+    });
+    const std::string at = "memory gone from allocation " + std::to_string(n);
+    ASSERT_NE(status, -1) << at << ": the call did not return";
+    if (status == 0) break;
+    EXPECT_EQ(-status, NAS_ERR_NO_MEMORY) << at;
+    EXPECT_EQ(config_files(), before) << at;
+  }
+  EXPECT_GT(n, 10) << "too few allocations met";
+  std::set<std::string> created = before;
+  created.insert("user_group.db");
+  EXPECT_EQ(config_files(), created);
+}
+
+}  // namespace
