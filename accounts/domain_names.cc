@@ -70,12 +70,15 @@ Status replace_caches(std::string_view users, std::string_view groups) {
   NAS_RETURN_IF_ERROR(group_file->write(groups));
   NAS_RETURN_IF_ERROR(user_file->prepare());
   NAS_RETURN_IF_ERROR(group_file->prepare());
-  NAS_RETURN_IF_ERROR(user_file->commit(frame::AtomicFile::FolderSync::kByCaller));
-  NAS_RETURN_IF_ERROR(group_file->commit(frame::AtomicFile::FolderSync::kNow));
-  // In one folder, the group commit's folder fsync made both renames durable.
+  // The folders are named before the renames and flushed here, so that no
+  // lack of memory can come between the two renames or after them.
   const std::string user_dir = frame::dir_name(user_file->real_path());
-  if (user_dir != frame::dir_name(group_file->real_path()) && !frame::sync_directory(user_dir))
-    return status_from_errno(errno, NAS_ERR_FAIL);
+  const std::string group_dir = frame::dir_name(group_file->real_path());
+  NAS_RETURN_IF_ERROR(user_file->commit(frame::AtomicFile::FolderSync::kByCaller));
+  NAS_RETURN_IF_ERROR(group_file->commit(frame::AtomicFile::FolderSync::kByCaller));
+  // In one folder, one fsync makes both renames durable.
+  if (!frame::sync_directory(group_dir)) return status_from_errno(errno, NAS_ERR_FAIL);
+  if (user_dir != group_dir && !frame::sync_directory(user_dir)) return status_from_errno(errno, NAS_ERR_FAIL);
   return Status::ok();
 }
 

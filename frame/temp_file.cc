@@ -12,11 +12,14 @@ namespace nas::frame {
 Result<TempFile> TempFile::create(std::string_view logical_prefix) {
   std::string host = host_path(logical_prefix);
   host += "XXXXXX";
+  // Both names exist before the file does: from the create on nothing may
+  // throw until the file has an owner that removes it.
+  std::string logical(logical_prefix);
+  logical += "XXXXXX";
   // mkostemp creates the file with O_EXCL and mode 0600.
   UniqueFd fd(::mkostemp(host.data(), O_CLOEXEC));
   if (!fd) return status_from_errno(errno, NAS_ERR_OPEN);
-  std::string logical(logical_prefix);
-  logical.append(host, host.size() - 6, 6);
+  logical.replace(logical.size() - 6, 6, host, host.size() - 6, 6);
   return TempFile(std::move(logical), std::move(host), std::move(fd));
 }
 

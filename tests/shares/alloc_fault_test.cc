@@ -3,6 +3,7 @@
 // This program defines its own operator new and calloc, which fail when
 // armed and pass every other call on. It is a program of its own so that
 // no other test runs with them.
+#include <kelvix/accounts.h>
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share.h>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/paths.h"
 #include "tests/shares/share_fixture.h"
 
 namespace {
@@ -248,6 +250,42 @@ TEST_F(AllocFault, EachFailedAllocationLeavesTheFilesAsTheyWereOrDone) {
     }
     EXPECT_GT(n, 10) << row.what << ": too few allocations met";
   }
+}
+
+// The domain refresh collects wbinfo's output in temporaries: each
+// allocation failing in turn leaves none of them behind, and the caches as
+// they were with NAS_ERR_NO_MEMORY, or both new with the call's success.
+TEST_F(AllocFault, RefreshOutOfMemoryLeavesNoTemporary) {
+  using nas::paths::kDomainGroupCache;
+  using nas::paths::kDomainUserCache;
+  const std::string old_caches = "Dave\n--\nSales\n";
+  const auto caches = [&] { return read(kDomainUserCache) + "--\n" + read(kDomainGroupCache); };
+  const auto outputs_left = [&] {
+    int left = 0;
+    for (const std::string &name : entries_of("/tmp")) left += name.starts_with("kelvix-wbinfo.") ? 1 : 0;
+    return left;
+  };
+  ASSERT_EQ(Refresh_Domain_Name_Cache(nullptr, nullptr), NAS_OK);
+  const std::string new_caches = caches();
+  long n = 1;
+  for (;; ++n) {
+    write(kDomainUserCache, "Dave\n");
+    write(kDomainGroupCache, "Sales\n");
+    int users = -5, groups = -5;
+    arm_throw(n);
+    const int rc = Refresh_Domain_Name_Cache(&users, &groups);
+    if (!met()) break;
+    const std::string at = "allocation " + std::to_string(n);
+    EXPECT_EQ(outputs_left(), 0) << at;
+    if (rc == NAS_ERR_NO_MEMORY) {
+      EXPECT_EQ(caches(), old_caches) << at;
+      EXPECT_EQ(users, -5) << at;
+    } else {
+      EXPECT_EQ(rc, NAS_OK) << at;
+      EXPECT_EQ(caches(), new_caches) << at;
+    }
+  }
+  EXPECT_GT(n, 10) << "too few allocations met";
 }
 
 // A list node that cannot be allocated while the entries are applied
