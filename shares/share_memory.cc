@@ -52,8 +52,13 @@ struct Blocks {
   std::vector<void *> pool;
 };
 
-Blocks &blocks() {
-  static Blocks *b = new Blocks;  // never destroyed: chains may outlive static destruction
+Blocks &blocks() noexcept {
+  // Built in static storage and never destroyed, as chains may outlive
+  // static destruction. Not on the heap: the first use, inside the
+  // noexcept allocators, must not fail for lack of memory (the empty map,
+  // vector and mutex allocate nothing).
+  alignas(Blocks) static unsigned char storage[sizeof(Blocks)];
+  static Blocks *b = new (storage) Blocks;
   return *b;
 }
 

@@ -14,6 +14,8 @@
 #include <dlfcn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +32,7 @@
 namespace {
 
 long g_throw_at = 0;  // the n-th operator new after arming throws (0: none)
+bool g_stays_out = false;  // and so does every later one
 long g_news = 0;
 int g_null_node_at = 0;  // the n-th calloc of a list node returns null (0: none)
 int g_node_callocs = 0;
@@ -39,7 +42,7 @@ using CallocFn = void *(*)(std::size_t, std::size_t);
 CallocFn g_calloc = nullptr;
 
 void *allocate(std::size_t size) {
-  if (g_throw_at > 0 && ++g_news == g_throw_at) {
+  if (g_throw_at > 0 && (++g_news == g_throw_at || (g_stays_out && g_news > g_throw_at))) {
     g_met = true;
     throw std::bad_alloc();
   }
@@ -100,6 +103,7 @@ class AllocFault : public nas::testing::ShareFileTest {
   }
   static void disarm() {
     g_throw_at = 0;
+    g_stays_out = false;
     g_null_node_at = 0;
   }
   static void arm_throw(long n) {
@@ -284,6 +288,46 @@ TEST_F(AllocFault, RefreshOutOfMemoryLeavesNoTemporary) {
       EXPECT_EQ(rc, NAS_OK) << at;
       EXPECT_EQ(caches(), new_caches) << at;
     }
+  }
+  EXPECT_GT(n, 10) << "too few allocations met";
+}
+
+// A process whose memory runs out around its first read of smb.conf, and
+// stays out: a whole-file edit answers NAS_ERR_NO_MEMORY (or 0 when only
+// the flash save after the rewrite went without), never aborting. The
+// reader's bookkeeping is set up on first use, inside calls that may not
+// throw: that must not need the memory that is gone. Each try runs in a
+// fresh copy of this program, run for this test alone, so that no earlier
+// read has set it up.
+TEST_F(AllocFault, FirstReadOfAProcessWithoutMemoryReturns) {
+  if (const char *from = std::getenv("KELVIX_ALLOC_FAULT_FROM")) {
+    write_conf(kShares);
+    g_stays_out = true;
+    arm_throw(std::atol(from));
+    const int rc = Remove_User_From_Section_Ex("alice");
+    ::_exit(met() ? -rc : 100);
+  }
+  char self[4096];
+  const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(len, 0);
+  self[len] = '\0';
+  long n = 1;
+  for (;; ++n) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("KELVIX_ALLOC_FAULT_FROM", std::to_string(n).c_str(), 1);
+      ::execl(self, self, "--gtest_filter=AllocFault.FirstReadOfAProcessWithoutMemoryReturns", nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string at = "memory gone from allocation " + std::to_string(n);
+    ASSERT_TRUE(WIFEXITED(status)) << at << ": killed by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 100) break;  // the call needed fewer allocations
+    // 0 once smb.conf is replaced: only the flash save then goes without.
+    const int rc = -WEXITSTATUS(status);
+    EXPECT_TRUE(rc == NAS_ERR_NO_MEMORY || rc == NAS_OK) << at << ": " << rc;
   }
   EXPECT_GT(n, 10) << "too few allocations met";
 }
