@@ -182,9 +182,10 @@ Status AtomicFile::commit(FolderSync folder_sync) {
   }
   temp_path_.clear();
   // The new name is in place; an fsync failure of the folder only weakens
-  // durability across a crash, but it is still reported.
-  if (folder_sync == FolderSync::kNow && !sync_directory(dir))
-    return status_from_errno(errno, NAS_ERR_FAIL);
+  // durability across a crash, but it is still reported, always as
+  // NAS_ERR_FAIL: a lack of kernel memory to open the folder must not read
+  // as NAS_ERR_NO_MEMORY, which says that nothing was changed.
+  if (folder_sync == FolderSync::kNow && !sync_directory(dir)) return Status(NAS_ERR_FAIL);
   return Status::ok();
 }
 

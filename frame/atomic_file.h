@@ -62,7 +62,8 @@ class AtomicFile {
   // Makes the new content the file: prepare() when not yet done, then the
   // rename. NAS_ERR_FAIL on a failed step: before the rename the old file
   // is then unchanged; when only the folder fsync (kNow) fails, the new
-  // content is in place but its durability across a crash is not confirmed.
+  // content is in place but its durability across a crash is not confirmed
+  // (NAS_ERR_FAIL then whatever the cause, lack of memory included).
   Status commit(FolderSync folder_sync = FolderSync::kNow);
   // Whether commit() put the new content in place, also when it then
   // failed at the folder fsync: a caller must not undo such a change.

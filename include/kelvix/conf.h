@@ -50,7 +50,11 @@
  *                         opened, is not a regular file, or its lock file
  *                         or a temporary beside it cannot be made.
  *   NAS_ERR_FAIL (-1)     the section or field looked up is absent; a read
- *                         or write failed (a full disk).
+ *                         or write failed (a full disk); also when only
+ *                         the flush of the file's folder failed after the
+ *                         new file was in place: the change is then in
+ *                         the file, its durability across a crash not
+ *                         confirmed.
  *   NAS_ERR_NO_MEMORY (-10)  memory ran out.
  */
 #ifndef KELVIX_CONF_H

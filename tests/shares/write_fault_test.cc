@@ -5,6 +5,7 @@
 // errno and pass every other call on. It is a program of its own so that
 // no other test runs with them.
 #include <kelvix/accounts.h>
+#include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share_record.h>
 #include <kelvix/share.h>
@@ -380,6 +381,42 @@ TEST_F(WriteFault, ListEditsWhoseFolderFlushFailsReportItWithTheNewListsInPlace)
   EXPECT_TRUE(met());
   EXPECT_EQ(slot, nullptr) << "Close_And_Sync_SMB empties the slot";
   EXPECT_EQ(conf(), edited) << "Close_And_Sync_SMB";
+}
+
+// A folder that cannot even be opened for its flush after the rename (no
+// kernel memory for it) is a failed flush like any other: NAS_ERR_FAIL with
+// the new content in place, never NAS_ERR_NO_MEMORY, which says that
+// nothing changed.
+TEST_F(WriteFault, FolderThatCannotBeOpenedForItsFlushIsAFailedFlush) {
+  struct Row {
+    const char *what;
+    const char *folder;
+    int (*call)();
+    const char *file;
+    const char *now;  // its text after the call
+  };
+  const Row rows[] = {
+      {"Remove_User_From_Section_Ex", "/etc/config", [] { return Remove_User_From_Section_Ex("alice"); }, kConf,
+       "[global]\nworkgroup = W\n[docs]\ncomment = d\nread list = \"bob\"\n"},
+      {"Conf_Set_Field", "/etc/config", [] { return Conf_Set_Field("/etc/config/x.conf", "s", "k", "new"); },
+       "/etc/config/x.conf", "[s]\nk = new\n"},
+      {"Refresh_Domain_Name_Cache", nas::paths::kAccountCacheDir,
+       [] { return Refresh_Domain_Name_Cache(nullptr, nullptr); }, kDomainGroupCache, nullptr},
+  };
+  for (const Row &row : rows) {
+    write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\nread list = \"alice\",\"bob\"\n");
+    write("/etc/config/x.conf", "[s]\nk = old\n");
+    write(kDomainUserCache, "Dave\n");
+    write(kDomainGroupCache, "Sales\n");
+    g_fault = {Call::kOpen, real(row.folder), false, ENOMEM, 1};
+    EXPECT_EQ(row.call(), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    if (row.now != nullptr) {
+      EXPECT_EQ(read(row.file), row.now) << row.what;
+    } else {
+      EXPECT_NE(read(row.file), "Sales\n") << row.what << ": the caches are new";
+    }
+  }
 }
 
 // Unarmed, the stand-ins pass every call on: the same calls succeed.
