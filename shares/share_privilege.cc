@@ -3,9 +3,11 @@
 #include <kelvix_platform/services.h>
 #include <kelvix_platform/share_services.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,6 +28,14 @@ namespace nas::shares {
 
 namespace {
 
+// The lists that clearing empties.
+constexpr ShareList kAccessLists[] = {ShareList::kReadList, ShareList::kWriteList, ShareList::kValidUsers,
+                                      ShareList::kInvalidUsers};
+
+bool is_access_list(ShareList list) {
+  return std::find(std::begin(kAccessLists), std::end(kAccessLists), list) != std::end(kAccessLists);
+}
+
 // The list edits of access entries on one record. An entry that cannot be
 // added for lack of memory is remembered: the lists then miss what the
 // entries asked for (a "root" left out of valid users opens the share to
@@ -42,9 +52,7 @@ class RecordLists : public ListEditor {
   }
 
   void clear_access_lists() {
-    for (ShareList list : {ShareList::kReadList, ShareList::kWriteList, ShareList::kValidUsers,
-                           ShareList::kInvalidUsers})
-      free_user_list(slot(list));
+    for (ShareList list : kAccessLists) free_user_list(slot(list));
   }
 
   bool ran_out() const { return ran_out_; }
@@ -72,9 +80,11 @@ class ListsAside {
     for (const ListKey &key : kListKeys) release_list(copy_.*(key.member));
   }
 
-  // Copies the record's lists; false when memory runs out.
-  bool copy() {
+  // Copies the record's lists, or with `cleared` only the two that clearing
+  // keeps (the others start empty); false when memory runs out.
+  bool copy(bool cleared) {
     for (const ListKey &key : kListKeys) {
+      if (cleared && is_access_list(key.field)) continue;
       SMB_USER_NODE **tail = &(copy_.*(key.member));
       for (const SMB_USER_NODE *node = record_.*(key.member); node != nullptr; node = node->next) {
         SMB_USER_NODE *twin = new_heap_node();
@@ -169,9 +179,8 @@ int set_share_privilege_ex(SMB_SHARE_RECORD *chain, std::string_view share, char
     if (!same_share(*record, share)) continue;
     edits.push_back(std::make_unique<ListsAside>(*record));
     ListsAside &aside = *edits.back();
-    if (!aside.copy()) return NAS_ERR_NO_MEMORY;
+    if (!aside.copy(clear)) return NAS_ERR_NO_MEMORY;
     RecordLists lists(aside.edited());
-    if (clear) lists.clear_access_lists();
     lists.add(ShareList::kValidUsers, "root");
     (void)apply_entries(lists, texts, true);
     if (lists.ran_out()) return NAS_ERR_NO_MEMORY;
