@@ -2,7 +2,9 @@
 // that is never renamed, so that rewriting the real file by rename does not
 // lose the lock. Locks are flock() locks on a descriptor of their own and so
 // exclude other processes and other threads alike. A caller that waited
-// while the lock file was removed or replaced locks the file now in place.
+// for a lock it did not hold yet while the lock file was removed or
+// replaced locks the file now in place (a held lock that is only made
+// exclusive stays on its file).
 //
 // Within one thread a lock already held on a path is counted, not taken
 // twice: nested holders share it and the last release drops it. Asking for

@@ -306,7 +306,9 @@ Status remove_share(std::string_view requested) {
     // below from learning it (smbd would go on serving the share): it is
     // reported once they are told.
     try {
-      (void)conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
+      // Any other failure (no file, no such section) is no error.
+      ran_out = conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive}).code() ==
+                NAS_ERR_NO_MEMORY;
     } catch (const std::bad_alloc &) {
       ran_out = true;
     }
@@ -330,7 +332,7 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
   conf::visit(smb_conf, [&](const conf::Entry &e) {
     if (e.is_header || e.key != "comment") return;
     if (frame::is_global_section(e.section) || frame::is_printers_section(e.section)) return;
-    if (seen.insert(frame::ascii_lower(trim_share_name(e.section))).second) names.emplace_back(e.section);
+    if (seen.insert(frame::share_section_key(trim_share_name(e.section))).second) names.emplace_back(e.section);
   });
   return names;
 }

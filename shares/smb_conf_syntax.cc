@@ -139,27 +139,18 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
 
 namespace {
 
-// The list a key line sets when its name is a list key spelt otherwise,
-// as Samba compares parameter names: "Write List", "writelist", "invalid
-// users". Without it, a grant would leave such a line in place, and Samba
-// would go on reading it.
-std::optional<Field> list_key_spelt_otherwise(std::string_view t) {
+// The list a key line sets, its name before "=" compared as Samba compares
+// parameter names ("Write List", "writelist", "invalid users"); none for a
+// line without "=" or with another name ("write lists = x"), which Samba
+// skips. Without it, a grant would leave a list spelt otherwise in place,
+// and a line Samba skips would be read and rewritten as the list.
+std::optional<Field> list_named_by(std::string_view t) {
   const std::size_t eq = t.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   const std::string_view name = t.substr(0, eq);
   for (const ListKey &k : kListKeys)
     if (frame::same_samba_name(name, k.key)) return k.field;
   return std::nullopt;
-}
-
-// Whether a line that begins with the list key `key` sets that list for
-// Samba: it has an "=" and its name before it is the key. Samba skips a
-// line without "=" ("write list") and knows no "write lists = x" or
-// "valid users x = y"; taken for the list, such a line would empty it or
-// set it, and the writer would put that list over the lines Samba reads.
-bool names_list_key(std::string_view t, std::string_view key) {
-  const std::size_t eq = t.find('=');
-  return eq != std::string_view::npos && frame::same_samba_name(t.substr(0, eq), key);
 }
 
 }  // namespace
@@ -192,14 +183,14 @@ Line classify_line(std::string_view raw, bool may_be_header) {
     if (t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
       // No other key begins like a list key, nor does a list key spelt
       // otherwise: a list line that Samba does not read is no key line.
-      if (const ListKey *list = list_key(k.field); list != nullptr && !names_list_key(t, list->key)) return line;
+      if (list_key(k.field) != nullptr && list_named_by(t) != k.field) return line;
       line.kind = Line::kKey;
       line.field = k.field;
       return line;
     }
   }
   if (kListStarts[static_cast<unsigned char>(t[0])]) {
-    if (const auto field = list_key_spelt_otherwise(t)) {
+    if (const auto field = list_named_by(t)) {
       line.kind = Line::kKey;
       line.field = *field;
     }

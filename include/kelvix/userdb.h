@@ -189,9 +189,10 @@ KELVIX_API int Address_Book_Query_By_Name(const char *path, const char *name, in
  * end is nonzero at most end - start rows from offset start are listed;
  * start = end = 0 lists all. `order` must be 0 or 1 and has no other
  * effect. Every row is read before the first call, which holds no lock of
- * the database: the callback may write it. Returns 0; -11 null path, order not 0 or 1, start or end
- * negative, end < start; -51 type; -20 open failure; -24 when the query
- * fails or the callback stops it.
+ * the database: the callback may write it. Returns 0; -11 null path, order
+ * not 0 or 1, start or end negative, end < start; -51 type; -20 open
+ * failure; -24 when the query fails or the callback stops it;
+ * NAS_ERR_NO_MEMORY (-10) when the rows cannot be held, before any call.
  */
 KELVIX_API int Address_Book_Query(Address_Book_Query_Callback callback, const char *path, int type, int order,
                                   int start, int end, void *argument);

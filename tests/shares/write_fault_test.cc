@@ -361,6 +361,20 @@ TEST_F(WriteFault, RemoveWhoseFolderFlushFailsFinishesTheRemoval) {
   EXPECT_TRUE(exists("/hook-ran")) << "the add-on hook";
 }
 
+// The enc_migrate.conf entry that cannot be removed for lack of memory
+// (its lock file cannot be opened: ENOMEM) is the NAS_ERR_NO_MEMORY that
+// share.h gives for it, once the services are told; not a success.
+TEST_F(WriteFault, RemoveWhoseEntryCannotGoForLackOfMemoryReportsIt) {
+  write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\npath = /share/CACHEDEV1_DATA/docs\n");
+  write(kEncMigrate, "[docs]\nenc_migrate_type = 0\n");
+  g_fault = {Call::kOpen, real(kEncMigrate) + ".lckfile", false, ENOMEM, 1};
+  EXPECT_EQ(Remove_NAS_Share("docs"), NAS_ERR_NO_MEMORY);
+  EXPECT_TRUE(met());
+  EXPECT_EQ(conf(), "[global]\nworkgroup = W\n");
+  EXPECT_EQ(read(kEncMigrate), "[docs]\nenc_migrate_type = 0\n");
+  EXPECT_NE(trace().find("Refresh_Samba"), std::string::npos);
+}
+
 // The list edits of the whole file report a failed folder flush after the
 // rename as smb_write_info does, with the new lists in place.
 TEST_F(WriteFault, ListEditsWhoseFolderFlushFailsReportItWithTheNewListsInPlace) {
