@@ -1,5 +1,6 @@
-// conf get|set|remove|sections: fields and sections of an INI file (a
-// logical path under the root) through the configuration-file service.
+// conf get|set|remove|sections: fields and sections of an INI file (an
+// absolute logical path, resolved under the root) through the
+// configuration-file service.
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 
@@ -14,9 +15,14 @@ namespace nas::cli {
 
 namespace {
 
+// The library takes a relative file name from the working folder, outside
+// the appliance root that --root names: the CLI takes logical paths only.
+bool logical_file(const Invocation &in) { return !in.args[0].empty() && in.args[0].front() == '/'; }
+
 // NAS_ERR_BUFFER_TOO_SMALL when another writer lengthens the value on
 // every read.
 int cmd_get(const Invocation &in, Json &reply) {
+  if (!logical_file(in)) return NAS_ERR_BAD_ARG;
   const char *file = in.args[0].c_str();
   const char *section = in.args[1].c_str();
   const char *key = in.args[2].c_str();
@@ -36,10 +42,12 @@ int cmd_get(const Invocation &in, Json &reply) {
 }
 
 int cmd_set(const Invocation &in, Json &) {
+  if (!logical_file(in)) return NAS_ERR_BAD_ARG;
   return Conf_Set_Field(in.args[0].c_str(), in.args[1].c_str(), in.args[2].c_str(), in.args[3].c_str());
 }
 
 int cmd_remove(const Invocation &in, Json &) {
+  if (!logical_file(in)) return NAS_ERR_BAD_ARG;
   if (in.args.size() == 3) return Conf_Remove_Field(in.args[0].c_str(), in.args[1].c_str(), in.args[2].c_str());
   return Conf_Remove_Section(in.args[0].c_str(), in.args[1].c_str());
 }
@@ -49,6 +57,7 @@ int cmd_remove(const Invocation &in, Json &) {
 // buffer twice as large until none does (a file's names are no longer
 // than the file).
 int cmd_sections(const Invocation &in, Json &reply) {
+  if (!logical_file(in)) return NAS_ERR_BAD_ARG;
   for (std::size_t size = 4096;; size *= 2) {
     Json names = Json::array();
     std::string name(size, '\0');

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/buffer.h"
@@ -35,6 +36,20 @@ bool flag_value(const std::string &word, const char *const names[], const int va
       return true;
     }
   return false;
+}
+
+// The name a share is created under: leading and trailing blanks go, each
+// run of blanks inside keeps its first character, as Create_NAS_Share
+// trims the name it is given.
+std::string trimmed_share_name(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (blank(name[i]) && (out.empty() || blank(out.back()))) continue;
+    out += name[i];
+  }
+  while (!out.empty() && blank(out.back())) out.pop_back();
+  return out;
 }
 
 // share create NAME PATH [options]: one creation record from the options.
@@ -91,7 +106,7 @@ int cmd_share_create(const Invocation &in, Json &reply) {
   info.write_names = write_names.get();
   const int rc = Create_NAS_Share(&info);
   if (rc != NAS_OK) return rc;
-  reply.set("created", info.name);
+  reply.set("created", trimmed_share_name(info.name));
   reply.set("path", info.path);
   return NAS_OK;
 }
@@ -126,11 +141,42 @@ int cmd_share_list(const Invocation &, Json &reply) {
   return NAS_OK;
 }
 
+// Whether Set_Share_Privilege applies `entry` as it is written: "name(L)"
+// with L one of w, r, i in either case, the name 1 to
+// NAS_SHARE_USER_SIZE - 1 bytes without a control character or a comma.
+// The call passes over any other entry without a word, and cuts a longer
+// name to a list entry's size, which names another account.
+bool applied_entry(std::string_view entry) {
+  const std::size_t open = entry.rfind('(');
+  const std::size_t close = entry.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close != open + 2) return false;
+  const char letter = entry[open + 1];
+  if (std::string_view("wWrRiI").find(letter) == std::string_view::npos) return false;
+  const std::string_view name = entry.substr(0, open);
+  if (name.empty() || name.size() > NAS_SHARE_USER_SIZE - 1) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f || c == ',';
+  });
+}
+
 // share grant NAME ENTRY...: the share's access becomes exactly these
-// entries ("alice(w)", "@staff(r)", "bob(i)").
+// entries ("alice(w)", "@staff(r)", "bob(i)"). Set_Share_Privilege answers
+// 0 for a share that is not there and for entries it passes over, with
+// nothing granted (and tells the FTP service all the same): neither is
+// handed to it, nor reported as granted.
 int cmd_share_grant(const Invocation &in, Json &reply) {
   std::vector<char *> entries;
-  for (std::size_t i = 1; i < in.args.size(); ++i) entries.push_back(const_cast<char *>(in.args[i].c_str()));
+  for (std::size_t i = 1; i < in.args.size(); ++i) {
+    if (!applied_entry(in.args[i])) return NAS_ERR_BAD_ARG;
+    entries.push_back(const_cast<char *>(in.args[i].c_str()));
+  }
+  // Is_NAS_Share also answers 0 for an smb.conf it cannot read, which the
+  // share count tells apart.
+  if (Is_NAS_Share(in.args[0].c_str()) == 0) {
+    const int shares = Get_NAS_Share_List(nullptr, 0);
+    return shares < 0 ? shares : NAS_ERR_NOT_EXIST;
+  }
   const int rc = Set_Share_Privilege(in.args[0].c_str(), entries.data(), static_cast<int>(entries.size()));
   if (rc != NAS_OK) return rc;
   reply.set("share", in.args[0]);
@@ -180,6 +226,12 @@ int cmd_share_users(const Invocation &in, Json &reply) {
     return got < capacity ? got : 2 * capacity;
   });
   if (rc != NAS_OK) return rc;
+  // The fetch gives no entries for an smb.conf it cannot read: the share
+  // count tells that apart from an empty list.
+  if (got == 0) {
+    const int shares = Get_NAS_Share_List(nullptr, 0);
+    if (shares < 0) return shares;
+  }
   Json list = Json::array();
   for (int i = 0; i < got; ++i) list.push(std::string(names[i]));
   reply.set("share", in.args[0]);

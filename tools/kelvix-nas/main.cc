@@ -6,6 +6,7 @@
 // for the library and the tools it starts); --json prints each result as
 // one JSON object. Exit status 0 on success; on failure the result code's
 // name on standard error and status 1 (2 for a usage error).
+// "kelvix-nas COMMAND --help" prints the command's usage.
 #include <kelvix/result.h>
 
 #include <cerrno>
@@ -90,6 +91,15 @@ int run(int argc, char **argv) {
   }
   nas::cli::Invocation in{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(used), args.end()),
                           json};
+  // "COMMAND --help" asks for the command's usage: run as an argument it
+  // would lay out a root named "--help", or remove a share of that name.
+  if (in.args.size() == 1 && in.args[0] == "--help") {
+    const std::string usage = std::string("kelvix-nas ") + cmd->words + " " + cmd->usage;
+    nas::cli::Json help = nas::cli::Json::object();
+    help.set("usage", usage);
+    const std::string text = json ? help.dump() + "\n" : "usage: " + usage + "\n";
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const int n = static_cast<int>(in.args.size());
   if (n < cmd->min_args || (cmd->max_args >= 0 && n > cmd->max_args)) {
     std::fprintf(stderr, "usage: kelvix-nas %s %s\n", cmd->words, cmd->usage);
