@@ -44,9 +44,10 @@ std::optional<AccessEntry> parse_access_entry(std::string_view text) {
   const std::size_t open = text.rfind('(');
   const std::size_t close = text.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close != open + 2) return std::nullopt;
-  std::string_view name = text.substr(0, open);
-  if (name.size() > kMaxEntryName) name = name.substr(0, kMaxEntryName);
-  if (name.empty()) return std::nullopt;
+  const std::string_view name = text.substr(0, open);
+  // A longer name cut to an entry's size would be the name of another
+  // account, which the grant would then reach.
+  if (name.empty() || name.size() > kMaxEntryName) return std::nullopt;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127 || c == ',') return std::nullopt;

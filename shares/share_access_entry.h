@@ -23,10 +23,10 @@ struct AccessEntry {
   char letter;       // lower case
 };
 
-// Splits "name(L)": the name is the text before the last "(" (at most
-// kMaxEntryName characters kept), the letter the text between the last "("
-// and the last ")". Empty when either parenthesis is missing, when they
-// hold anything but one character, or when the name is empty or holds a
+// Splits "name(L)": the name is the text before the last "(", the letter
+// the text between the last "(" and the last ")". Empty when either
+// parenthesis is missing, when they hold anything but one character, or
+// when the name is empty, longer than kMaxEntryName characters, or holds a
 // control character or a comma (it could not stand as one list entry).
 inline constexpr std::size_t kMaxEntryName = 261;
 std::optional<AccessEntry> parse_access_entry(std::string_view text);

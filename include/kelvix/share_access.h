@@ -19,9 +19,10 @@
  *     d  no longer share administrator (out of admin users)
  *   "out of" removes the first entry equal without regard to case, "into"
  *   appends the name when no equal entry is there. An entry without both
- *   parentheses, with more than one letter, with an empty name or with a
- *   name holding a control character or a comma is skipped, as is an
- *   unknown letter.
+ *   parentheses, with more than one letter, with an empty name, a name
+ *   longer than 261 bytes (cut to a list entry's size it would name
+ *   another account) or a name holding a control character or a comma is
+ *   skipped, as is an unknown letter.
  * - List kinds: 'R' or 'r' is "read list", 'W' or 'w' "write list", any
  *   other letter "invalid users".
  * - Access levels: 0 no access (denied or not listed), 1 read only, 2 read

@@ -41,10 +41,12 @@ TEST(AccessEntry, Parsing) {
     EXPECT_EQ(entry->name, row.name) << row.text;
     EXPECT_EQ(entry->letter, row.letter) << row.text;
   }
-  // Names are cut to 261 characters.
-  const auto longer = nas::shares::parse_access_entry(std::string(300, 'n') + "(r)");
-  ASSERT_TRUE(longer.has_value());
-  EXPECT_EQ(longer->name, std::string(261, 'n'));
+  // A name of 261 characters is a list entry; a longer one is skipped, not
+  // cut: cut, it would name another account.
+  const auto widest = nas::shares::parse_access_entry(std::string(261, 'n') + "(r)");
+  ASSERT_TRUE(widest.has_value());
+  EXPECT_EQ(widest->name, std::string(261, 'n'));
+  EXPECT_FALSE(nas::shares::parse_access_entry(std::string(262, 'n') + "(r)").has_value());
 }
 
 // Records the edits, in order, as "remove:<key>:<name>" / "add:<key>:<name>".
