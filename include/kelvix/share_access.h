@@ -75,8 +75,8 @@ KELVIX_BEGIN_DECLS
  * list, valid users and invalid
  * users are emptied, "root" goes into valid users, then each entry applies
  * in order (letters w, r and i only). The file is written (smb.conf lock,
- * atomic rewrite) only when at least one entry applied; then the FTP
- * service is told. Returns 0 (also for an unknown share, which changes
+ * atomic rewrite) only when at least one entry applied; the FTP service is
+ * told either way once the records were read. Returns 0 (also for an unknown share, which changes
  * nothing); -1 when smb.conf holds no share at all, is missing or cannot
  * be read (a message "Set_Share_Privilege: no smb share information" on
  * stderr); NAS_ERR_BAD_ARG (-2) for a null share, or null entries with a
