@@ -32,8 +32,9 @@ constexpr std::size_t kMaxEntry = 261;
 
 std::atomic<bool> g_reuse{true};
 
-void push_unique(std::vector<gid_t> &gids, gid_t gid) {
-  if (std::find(gids.begin(), gids.end(), gid) == gids.end()) gids.push_back(gid);
+template <class Id>
+void push_unique(std::vector<Id> &ids, Id id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
 }  // namespace
@@ -233,7 +234,7 @@ Result<std::unique_ptr<AccountTables>> AccountTables::load(const std::string &pa
       const auto entry = accounts::parse_passwd_line(line);
       if (!entry) continue;
       tables->users_.try_emplace(std::string(entry->name), UserIds{entry->uid, entry->gid});
-      tables->users_folded_.try_emplace(frame::ascii_lower(entry->name), entry->uid);
+      push_unique(tables->users_folded_[frame::ascii_lower(entry->name)], static_cast<uid_t>(entry->uid));
       tables->users_by_id_.try_emplace(entry->uid, std::string(entry->name), entry->gid);
     }
     NAS_RETURN_IF_ERROR(reader->status());
@@ -270,9 +271,9 @@ std::vector<gid_t> AccountTables::group_ids(std::string_view name, gid_t primary
   return gids;
 }
 
-std::optional<uid_t> AccountTables::entry_uid(std::string_view name) const {
+std::vector<uid_t> AccountTables::entry_uids(std::string_view name) const {
   const auto it = users_folded_.find(frame::ascii_lower(name));
-  if (it == users_folded_.end()) return std::nullopt;
+  if (it == users_folded_.end()) return {};
   return it->second;
 }
 
@@ -315,12 +316,12 @@ std::vector<gid_t> SystemAccounts::group_ids(std::string_view name, gid_t primar
   return out;
 }
 
-std::optional<uid_t> SystemAccounts::entry_uid(std::string_view name) const {
+std::vector<uid_t> SystemAccounts::entry_uids(std::string_view name) const {
   if (local_)
-    if (const auto uid = local_->entry_uid(name)) return uid;
+    if (std::vector<uid_t> uids = local_->entry_uids(name); !uids.empty()) return uids;
   auto uid = accounts::system_user_id(name);
-  if (!uid) return std::nullopt;
-  return static_cast<uid_t>(*uid);
+  if (!uid) return {};
+  return {static_cast<uid_t>(*uid)};
 }
 
 std::optional<gid_t> SystemAccounts::entry_gid(std::string_view name) const {
@@ -418,8 +419,8 @@ void read_entry(std::string_view entry, const AccountLookup &accounts, IdList &i
     }
     if (sid->uid) ids.uids.push_back(*sid->uid);
     if (sid->gid) ids.gids.push_back(*sid->gid);
-  } else if (const auto uid = accounts.entry_uid(entry)) {
-    ids.uids.push_back(*uid);
+  } else {
+    for (uid_t uid : accounts.entry_uids(entry)) ids.uids.push_back(uid);
   }
 }
 

@@ -123,8 +123,10 @@ class AccountLookup {
   virtual std::optional<UserIds> user(std::string_view name) const = 0;
   // The user's primary group first, then every group that lists the user.
   virtual std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const = 0;
-  // A list entry's user (the name's exact spelling settled without case).
-  virtual std::optional<uid_t> entry_uid(std::string_view name) const = 0;
+  // The users a list entry names: every account whose name equals it
+  // without regard to case, in file order (accounts that differ only in
+  // case are all named by it).
+  virtual std::vector<uid_t> entry_uids(std::string_view name) const = 0;
   // A list entry's group (matched exactly).
   virtual std::optional<gid_t> entry_gid(std::string_view name) const = 0;
   // The name of the group `gid` (the first so numbered).
@@ -140,7 +142,7 @@ class AccountTables : public AccountLookup {
                                                      const std::string &group_host);
   std::optional<UserIds> user(std::string_view name) const override;
   std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
-  std::optional<uid_t> entry_uid(std::string_view name) const override;
+  std::vector<uid_t> entry_uids(std::string_view name) const override;
   std::optional<gid_t> entry_gid(std::string_view name) const override;
   std::optional<std::string> group_name(gid_t gid) const override;
   std::optional<std::pair<std::string, gid_t>> user_by_id(uid_t uid) const override;
@@ -149,7 +151,7 @@ class AccountTables : public AccountLookup {
   std::unordered_map<std::string, UserIds> users_;            // exact, first entry
   std::unordered_map<uid_t, std::pair<std::string, gid_t>> users_by_id_;  // first entry
   std::unordered_map<gid_t, std::string> group_names_;        // first entry
-  std::unordered_map<std::string, uid_t> users_folded_;       // lower case, first entry
+  std::unordered_map<std::string, std::vector<uid_t>> users_folded_;  // lower case, every entry
   std::unordered_map<std::string, gid_t> groups_;             // exact, first entry
   std::unordered_map<std::string, std::vector<gid_t>> member_of_;  // exact member name
 };
@@ -163,7 +165,7 @@ class SystemAccounts : public AccountLookup {
   explicit SystemAccounts(std::shared_ptr<const AccountTables> local) : local_(std::move(local)) {}
   std::optional<UserIds> user(std::string_view name) const override;
   std::vector<gid_t> group_ids(std::string_view name, gid_t primary) const override;
-  std::optional<uid_t> entry_uid(std::string_view name) const override;
+  std::vector<uid_t> entry_uids(std::string_view name) const override;
   std::optional<gid_t> entry_gid(std::string_view name) const override;
   std::optional<std::string> group_name(gid_t gid) const override;
   std::optional<std::pair<std::string, gid_t>> user_by_id(uid_t uid) const override;

@@ -620,10 +620,10 @@ TEST_F(ShareAccess, RewriteInTheTickOfTheLastChangeIsSeen) {
 
 // The system root's lookup resolves list entries from the account files it
 // parsed once and asks the account service only for names they lack. The
-// parsed files here give alice and staff other IDs than the sandbox's, so
-// that each answer shows where it came from.
+// parsed files here give alice (twice, spelt in two cases) and staff other
+// IDs than the sandbox's, so that each answer shows where it came from.
 TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
-  write("/etc/parsed_passwd", "alice:x:700:100::/:/bin/sh\n");
+  write("/etc/parsed_passwd", "alice:x:700:100::/:/bin/sh\nALICE:x:701:100::/:/bin/sh\n");
   write("/etc/parsed_group", "staff:x:201:bob\n");
   auto tables = nas::shares::AccountTables::load(host("/etc/parsed_passwd"), host("/etc/parsed_group"));
   ASSERT_TRUE(tables);
@@ -631,12 +631,12 @@ TEST_F(ShareAccess, SystemLookupTakesListEntriesFromTheFilesFirst) {
   const nas::shares::SystemAccounts without_files(nullptr);
   const struct {
     const char *name;
-    std::optional<uid_t> from_files;    // the parsed file, else the service
-    std::optional<uid_t> from_service;  // the sandbox's accounts
-  } users[] = {{"alice", 700, 500}, {"BOB", 501, 501}, {"carol", 502, 502}, {"nosuch", std::nullopt, std::nullopt}};
+    std::vector<uid_t> from_files;    // the parsed file, else the service
+    std::vector<uid_t> from_service;  // the sandbox's accounts
+  } users[] = {{"alice", {700, 701}, {500}}, {"BOB", {501}, {501}}, {"carol", {502}, {502}}, {"nosuch", {}, {}}};
   for (const auto &u : users) {
-    EXPECT_EQ(with_files.entry_uid(u.name), u.from_files) << u.name;
-    EXPECT_EQ(without_files.entry_uid(u.name), u.from_service) << u.name;
+    EXPECT_EQ(with_files.entry_uids(u.name), u.from_files) << u.name;
+    EXPECT_EQ(without_files.entry_uids(u.name), u.from_service) << u.name;
   }
   const struct {
     const char *name;
@@ -756,6 +756,38 @@ TEST_F(ShareAccess, SidAndSessionEntriesInIdLists) {
                                            static_cast<int>(row.gids.size()), 0),
               row.found)
         << row.what;
+}
+
+// Two accounts whose names differ only in case: a list entry names both,
+// and covers both, whichever of them is spelt as the entry is.
+TEST_F(ShareAccess, EntryCoversEveryAccountItNamesWithoutCase) {
+  write("/etc/passwd",
+        "carol:x:502:100::/:/bin/sh\n"
+        "Carol:x:600:101::/:/bin/sh\n");
+  write("/etc/group", "everyone:x:100:carol,Carol\nstaff:x:101:\n");
+  write(kSmbConf,
+        "[read]\ncomment = r\nread list = Carol\n"
+        "[deny]\ncomment = d\ninvalid users = Carol\nwrite list = @everyone\n");
+  struct Row {
+    const char *user, *share;
+    int level;
+  };
+  const Row rows[] = {
+      {"Carol", "read", 1}, {"carol", "read", 1},  // the entry's own spelling, and the first account
+      {"Carol", "deny", 0}, {"carol", "deny", 0},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user, row.share), row.level) << row.user << "@" << row.share;
+  uid_t *uids = nullptr;
+  gid_t *gids = nullptr;
+  int nu = -5, ng = -5;
+  ASSERT_EQ(Get_NAS_ID_List_For_Share_Ex("read", 'r', &uids, &nu, &gids, &ng), NAS_OK);
+  EXPECT_EQ(std::vector<uid_t>(uids, uids + nu), (std::vector<uid_t>{502, 600}));
+  EXPECT_EQ(ng, 0);
+  std::free(uids);
+  std::free(gids);
+  const gid_t other[] = {7};
+  EXPECT_EQ(Found_NAS_Security_For_Share("deny", 'i', 600, other, 1, 0), 1);
 }
 
 // A thread that holds smb.conf's lock must get its answer while another
