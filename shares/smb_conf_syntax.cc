@@ -237,7 +237,11 @@ std::string_view field_value(std::string_view trimmed_line) {
 std::string_view list_value(std::string_view trimmed_line) {
   const std::size_t eq = trimmed_line.find('=');
   if (eq == std::string_view::npos) return {};
-  return trim_blanks(value_before_nul(trimmed_line.substr(eq + 1)));
+  // Samba drops the white space around a value, VT and FF too.
+  std::string_view v = value_before_nul(trimmed_line.substr(eq + 1));
+  while (!v.empty() && frame::is_samba_space(v.front())) v.remove_prefix(1);
+  while (!v.empty() && frame::is_samba_space(v.back())) v.remove_suffix(1);
+  return v;
 }
 
 std::string_view value_before_nul(std::string_view value) {
@@ -247,9 +251,19 @@ std::string_view value_before_nul(std::string_view value) {
 
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap) {
   const char *p = rest.data();
+  const char *const start = p;
   const char *const end = p + rest.size();
   auto cls = [](char c) { return kListClasses[static_cast<unsigned char>(c)]; };
-  while (p < end && cls(*p) == 1) ++p;
+  // Samba reads each run of white space in a line as its first byte, also
+  // outside quotes: a blank after a VT or FF is no separator ("a\v b" is
+  // the one entry "a\vb") and a VT or FF after a separating blank is no
+  // text ("a \vb" is "a" and "b"). An entry or a call ends only at a
+  // separator that follows no white space, so a run never begins before
+  // `rest`.
+  auto folded = [start](const char *q) {
+    return q > start && frame::is_samba_space(*q) && frame::is_samba_space(q[-1]);
+  };
+  while (p < end && (cls(*p) == 1 || folded(p))) ++p;
   if (p == end) {
     rest = {};
     return -1;
@@ -265,8 +279,8 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
   char *o = out;
   char *const limit = out + (cap - 1);
   for (;;) {
-    for (; p < end && cls(*p) == 0; ++p)
-      if (o < limit) *o++ = *p;
+    for (; p < end && (cls(*p) == 0 || folded(p)); ++p)
+      if (o < limit && !folded(p)) *o++ = *p;
     if (p == end || *p != '"') break;
     ++p;
     for (;;) {

@@ -83,7 +83,8 @@ bool is_skipped_section(std::string_view name);
 std::string_view field_value(std::string_view trimmed_line);
 
 // The value of a list line: after the first "=" up to the end (a tab there
-// separates entries) or a NUL, trimmed.
+// separates entries) or a NUL, without the white space around it (VT and
+// FF too, as Samba drops them).
 std::string_view list_value(std::string_view trimmed_line);
 
 // `value` up to its first NUL. Samba reads a line as a C string: a NUL ends
@@ -104,8 +105,8 @@ const ListKey *list_key(Field field);
 
 // Splits a list value the way Samba does: entries are separated by ",",
 // ";", blanks, CR or LF outside double quotes, every double quote is
-// removed, and a run of white space inside quotes is read as its first
-// byte. Writes the next entry into `out` (capacity `cap`, cut to
+// removed, and a run of white space (VT and FF too), inside quotes or not,
+// is read as its first byte: "a<VT> b" is one entry, "a <VT>b" two. Writes the next entry into `out` (capacity `cap`, cut to
 // cap - 1, terminated) and returns its length, or -1 when no entry is left.
 // An entry may come out empty (a pair of quotes); callers drop it.
 std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t cap);

@@ -18,11 +18,12 @@
  *   entry holds a double quote. A list value is read the way Samba reads
  *   it: entries are separated by commas, blanks or semicolons outside
  *   double quotes, the quotes are removed, empty entries dropped; a run of
- *   white space inside quotes counts as its first byte, as Samba reads
- *   every run of white space in a line ('"Domain  Users"' is "Domain
- *   Users"); a NUL ends the value, as Samba reads each line as a C
- *   string. A line (other than a ";" or "#" comment) whose last
- *   non-blank character is a backslash is joined with the next, as Samba
+ *   white space (VT and FF too) counts as its first byte, inside quotes or
+ *   not, as Samba reads every run of white space in a line ('"Domain
+ *   Users"' with two blanks is "Domain Users", "a<VT> b" the one entry
+ *   "a<VT>b"), and the white space around the value is dropped; a NUL
+ *   ends the value, as Samba reads each line as a C string. A line (other
+ *   than a ";" or "#" comment) whose last non-blank character is a backslash is joined with the next, as Samba
  *   joins it, before it is read; the writer replaces such a list line with
  *   all its continuation lines.
  * - A key line is taken by the first key that begins it, in the order of

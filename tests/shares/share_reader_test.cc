@@ -74,6 +74,10 @@ TEST_F(ShareReader, SectionsBecomeRecordsByTheReadingRules) {
       {"a run of white space inside quotes is read as its first byte, as Samba folds it",
        kGlobal + "[docs]\ncomment = d\nvalid users = \"Domain  Users\",@\"big \t team\",\"x\t\t\ty \", \"a \\\n  b\"\n",
        "docs comment=d valid_users=[Domain Users|@big team|x\ty |a b]\n"},
+      {"VT and FF fold into the white space run they begin or end, outside quotes too, as Samba folds them",
+       kGlobal + "[docs]\ncomment = d\nvalid users = \v\valice\v\vbob, carol\v dave \v eve\f\v\n"
+                 "read list = \"x \v y\"\v\f\"z\"\n",
+       "docs comment=d read_list=[x y\vz] valid_users=[alice\vbob|carol\vdave|eve]\n"},
       {"a tab separates list entries and does not end the value",
        kGlobal + "[docs]\ncomment = d\nread list = \"alice\",\t\"bob\"\n", "docs comment=d read_list=[alice|bob]\n"},
       {"every double quote is removed",

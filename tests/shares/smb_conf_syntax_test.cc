@@ -130,9 +130,9 @@ TEST(SmbConfSyntax, WordScannerFindsTheFirstStopOnly) {
 }
 
 // The list rule written plainly: entries end at ",", ";", a blank, CR or
-// LF outside double quotes; every double quote goes; inside quotes a white
-// space byte right after another is left out; an entry is cut to cap - 1
-// bytes.
+// LF outside double quotes; every double quote goes; a white space byte
+// right after another is left out, inside quotes or not; an entry is cut
+// to cap - 1 bytes.
 std::vector<std::string> split_plainly(std::string_view text, std::size_t cap) {
   std::vector<std::string> entries;
   std::string entry;
@@ -140,7 +140,7 @@ std::vector<std::string> split_plainly(std::string_view text, std::size_t cap) {
   const auto white = [](char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos; };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (quoted && white(c) && i > 0 && white(text[i - 1])) continue;
+    if (white(c) && i > 0 && white(text[i - 1])) continue;
     const bool separator = !quoted && std::string_view(",; \t\r\n").find(c) != std::string_view::npos;
     if (separator) {
       if (in_entry) entries.push_back(entry);
