@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/buffer.h"
+#include "frame/samba_names.h"
 #include "shares/share_memory.h"
 #include "shares/share_name.h"
 #include "shares/word_scan.h"
@@ -15,8 +16,11 @@ namespace nas::shares {
 namespace {
 
 // The characters that end an entry's text (NUL) or may not be written in
-// it: a CR or LF would end the line, a double quote the quoted entry.
-using EntryStops = StopSet<'\0', '\r', '\n', '"'>;
+// it (a CR or LF would end the line, a double quote the quoted entry), and
+// the blanks, which the writer looks at one by one.
+using EntryStops = StopSet<'\0', '\r', '\n', '"', ' ', '\t', '\v', '\f'>;
+
+bool is_forbidden(char c) { return c == '\0' || c == '\r' || c == '\n' || c == '"'; }
 
 }  // namespace
 
@@ -105,9 +109,10 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
   // bytes at a time: a list may hold thousands of short entries, and a
   // string operation per piece would cost more than the copying. A word is
   // stored whole only where the name has eight bytes left, so no store
-  // reaches past an entry's widest form ,@"...".
+  // reaches past an entry's widest form ,@"..." with "" between every two
+  // blanks.
   constexpr std::size_t kName = sizeof(SMB_USER_NODE::name);
-  constexpr std::size_t kMostPerEntry = kName + 4;
+  constexpr std::size_t kMostPerEntry = 3 * kName + 4;
   char buf[16384];
   std::size_t used = 0;
   bool first = true;
@@ -134,16 +139,28 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
       i = 1;
     }
     d[w++] = '"';
-    for (; i + 8 <= kName; i += 8) {
-      const unsigned n = EntryStops::first_in_word(text + i);
-      std::memcpy(d + w, text + i, 8);  // bytes past a stop lie beyond the entry: overwritten or never appended
-      w += n;
-      if (n < 8) {
-        i += n;
-        break;
+    const std::size_t text_begin = i;
+    for (;;) {
+      for (; i + 8 <= kName; i += 8) {
+        const unsigned n = EntryStops::first_in_word(text + i);
+        std::memcpy(d + w, text + i, 8);  // bytes past a stop lie beyond the entry: overwritten or never appended
+        w += n;
+        if (n < 8) {
+          i += n;
+          break;
+        }
       }
+      for (; i < kName && !EntryStops::is_stop(text[i]); ++i) d[w++] = text[i];
+      if (i == kName || is_forbidden(text[i])) break;
+      // A blank. Samba reads a run of white space as its first byte, so a
+      // blank that follows another goes after a closed and reopened quote:
+      // "a "" b" is read back as "a  b".
+      if (i > text_begin && frame::is_samba_space(text[i - 1])) {
+        d[w++] = '"';
+        d[w++] = '"';
+      }
+      d[w++] = text[i++];
     }
-    for (; i < kName && !EntryStops::is_stop(text[i]); ++i) d[w++] = text[i];
     if (i < kName && text[i] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);

@@ -23,9 +23,10 @@
  *   Users"' with two blanks is "Domain Users", "a<VT> b" the one entry
  *   "a<VT>b"), and the white space around the value is dropped; a NUL
  *   ends the value, as Samba reads each line as a C string. A line (other
- *   than a ";" or "#" comment) whose last non-blank character is a backslash is joined with the next, as Samba
- *   joins it, before it is read; the writer replaces such a list line with
- *   all its continuation lines.
+ *   than a ";" or "#" comment) whose last non-blank character is a
+ *   backslash is joined with the next, as Samba joins it, before it is
+ *   read; the writer replaces such a list line with all its continuation
+ *   lines.
  * - A key line is taken by the first key that begins it, in the order of
  *   the record's fields. A line that none begins but whose name before "="
  *   is one of the six list keys spelt with other case or blanks ("Write
@@ -38,8 +39,10 @@
  *   "read list", "write list", "valid users", "admin users", "admin only")
  *   that follow the "comment" line of a listed section with
  *       key = "user",@"group",...
- *   (nothing after " = " for an empty list) and copies every other line
- *   byte for byte. A list line that holds no entry (such as
+ *   (nothing after " = " for an empty list; a blank of an entry that
+ *   follows another blank is written after "", so that the run reads back
+ *   whole: "Domain", two spaces, "Users" as "Domain "" Users") and copies
+ *   every other line byte for byte. A list line that holds no entry (such as
  *   'valid users = ""' or "valid users = ,", which Samba reads as a list
  *   of no one, unlike "valid users = ", no list at all) is copied as it is
  *   while the record's list is empty. It adds no key and writes no other

@@ -249,6 +249,45 @@ TEST_F(ShareWriter, ANulEndsAListLineAsItDoesForSamba) {
   EXPECT_EQ(conf(), "[docs]\ncomment = d\nwrite list = \"alice\"\n");
 }
 
+// Samba reads a run of white space as its first byte, inside quotes too:
+// a run in an entry (as '"a "" b"' gives it) must be written so that it
+// reads back whole, or a rewrite of the unchanged chain changes the entry.
+TEST_F(ShareWriter, RunsOfBlanksInAnEntryReadBackWhole) {
+  struct Row {
+    const char *entry;
+    const char *written;
+  };
+  const Row rows[] = {
+      {"Domain  Users", "\"Domain \"\" Users\""},
+      {"@big \t team", "@\"big \"\"\t\"\" team\""},
+      {"  ", "\" \"\" \""},
+      {"a\v\fb", "\"a\v\"\"\fb\""},
+      {"one space", "\"one space\""},
+      {"a longer name with  two blanks", "\"a longer name with \"\" two blanks\""},
+  };
+  for (const Row &row : rows) {
+    write_conf("[docs]\ncomment = d\nwrite list = x\n");
+    auto chain = read_chain();
+    ASSERT_NE(chain, nullptr);
+    nas::shares::free_user_list(&chain->write_list);
+    ASSERT_TRUE(nas::shares::add_user_to_list_tail(&chain->write_list, row.entry).is_ok()) << row.entry;
+    EXPECT_EQ(smb_write_info(chain.get()), 0) << row.entry;
+    EXPECT_EQ(conf(), std::string("[docs]\ncomment = d\nwrite list = ") + row.written + "\n") << row.entry;
+    auto again = read_chain();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(entries(again->write_list), (std::vector<std::string>{row.entry})) << row.entry;
+  }
+  // Read from a file that Samba reads as "a  b", written back unchanged.
+  write_conf("[docs]\ncomment = d\nread list = \"a \"\" b\",c\n");
+  auto chain = read_chain();
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(entries(chain->read_list), (std::vector<std::string>{"a  b", "c"}));
+  EXPECT_EQ(smb_write_info(chain.get()), 0);
+  auto again = read_chain();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(entries(again->read_list), (std::vector<std::string>{"a  b", "c"}));
+}
+
 TEST_F(ShareWriter, TheKthSectionOfANameTakesTheKthRecordOfThatName) {
   write_conf(
       "[docs]\ncomment = a\nread list = x\n[docs]\nread list = untouched, no comment\n"

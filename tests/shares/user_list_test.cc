@@ -107,16 +107,24 @@ TEST(UserList, KeepEntriesContainingTestsSubstrings) {
 }
 
 // The writer's grammar written plainly: entries joined by ",", a group's
-// "@" outside its quotes, empty entries left out, and the whole value
-// refused (nullopt) when an entry holds a CR, LF or double quote.
+// "@" outside its quotes, "" before a blank that follows a blank, empty
+// entries left out, and the whole value refused (nullopt) when an entry
+// holds a CR, LF or double quote.
 std::optional<std::string> list_value_plainly(const std::vector<SMB_USER_NODE> &nodes) {
   std::string out;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
   for (const SMB_USER_NODE &node : nodes) {
     const std::string text(node.name, strnlen(node.name, sizeof node.name));
     if (text.empty()) continue;
     if (text.find_first_of("\r\n\"") != std::string::npos) return std::nullopt;
     if (!out.empty()) out += ",";
-    out += text[0] == '@' ? "@\"" + text.substr(1) + "\"" : "\"" + text + "\"";
+    const std::size_t begin = text[0] == '@' ? 1 : 0;
+    out += text[0] == '@' ? "@\"" : "\"";
+    for (std::size_t i = begin; i < text.size(); ++i) {
+      if (i > begin && blank(text[i]) && blank(text[i - 1])) out += "\"\"";
+      out += text[i];
+    }
+    out += "\"";
   }
   return out;
 }
@@ -126,7 +134,7 @@ std::optional<std::string> list_value_plainly(const std::vector<SMB_USER_NODE> &
 // terminator), with stops at every offset a word can put them.
 TEST(UserList, ListValuesFollowThePlainGrammar) {
   std::mt19937 rng(20261231);
-  const char fill[] = "abcdefghijklmnopqrstuvwxyz0123456789 .-_";
+  const char fill[] = "abcdefghijklmnopqrstuvwxyz0123456789 .-_ \t\v";
   const char stops[] = {'\r', '\n', '"'};
   for (int round = 0; round < 5000; ++round) {
     std::vector<SMB_USER_NODE> nodes(rng() % 6);
