@@ -1,7 +1,8 @@
 #!/bin/sh
 # The whole test suite: installs what is missing, builds, runs the unit and
 # integration tests, then the unit tests again in an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and fuzzes the INI reader for a minute.
+# UndefinedBehaviorSanitizer build, and fuzzes the INI reader and the share
+# records for a minute in all.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -18,5 +19,5 @@ echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$jobs" -L unit)
 
-echo "== fuzzing the INI reader for a minute"
+echo "== fuzzing the INI reader and the share records for a minute"
 "$top/scripts/fuzz.sh" 60 "$top/build-fuzz"
