@@ -4,7 +4,7 @@
 # of its seed corpus, sharing SECONDS (default 60) between them:
 # - ini_reader_fuzz, the INI reader and its edits (fuzz/corpus/ini);
 # - share_chain_fuzz, the share records read from smb.conf and their lists
-#   written back (fuzz/corpus/shares).
+#   written back (fuzz/corpus/shares, with the tokens of fuzz/share_chain.dict).
 # Findings are kept in BUILD_DIR (default build-fuzz) as crash-* files in
 # the target's folder (ini/, shares/); the exit status is nonzero when a
 # fuzzer found a fault.
@@ -46,5 +46,5 @@ status=0
 (cd "$out/ini" && ../ini_reader_fuzz -max_total_time="$ini_seconds" -max_len=4096 -timeout=10 \
   -print_final_stats=1 corpus) || status=1
 (cd "$out/shares" && ../share_chain_fuzz -max_total_time="$share_seconds" -max_len=4096 -timeout=10 \
-  -print_final_stats=1 corpus) || status=1
+  -dict="$top/fuzz/share_chain.dict" -print_final_stats=1 corpus) || status=1
 exit "$status"
