@@ -139,18 +139,33 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
 
 namespace {
 
-// The list a key line sets, its name before "=" compared as Samba compares
-// parameter names ("Write List", "writelist", "invalid users"); none for a
-// line without "=" or with another name ("write lists = x"), which Samba
-// skips. Without it, a grant would leave a list spelt otherwise in place,
-// and a line Samba skips would be read and rewritten as the list.
-std::optional<Field> list_named_by(std::string_view t) {
+// The name of a key line, the text before its first "="; none without one.
+std::optional<std::string_view> key_name(std::string_view t) {
   const std::size_t eq = t.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  const std::string_view name = t.substr(0, eq);
+  return t.substr(0, eq);
+}
+
+// The list a key line sets, its name compared as Samba compares parameter
+// names ("Write List", "writelist", "invalid users"); none for a line
+// without "=" or with another name ("write lists = x"), which Samba skips.
+// Without it, a grant would leave a list spelt otherwise in place, and a
+// line Samba skips would be read and rewritten as the list.
+std::optional<Field> list_named_by(std::string_view t) {
+  const auto name = key_name(t);
+  if (!name) return std::nullopt;
   for (const ListKey &k : kListKeys)
-    if (frame::same_samba_name(name, k.key)) return k.field;
+    if (frame::same_samba_name(*name, k.key)) return k.field;
   return std::nullopt;
+}
+
+// Whether the key line `t`, which begins with the list key `key`, is named
+// by it; most lines are the key as written, then blanks up to the "=".
+bool names_list_key(std::string_view t, std::string_view key) {
+  const auto name = key_name(t);
+  if (!name) return false;
+  if (name->find_first_not_of(" \t", key.size()) == std::string_view::npos) return true;
+  return frame::same_samba_name(*name, key);
 }
 
 }  // namespace
@@ -183,7 +198,7 @@ Line classify_line(std::string_view raw, bool may_be_header) {
     if (t[1] == k.prefix[1] && t.starts_with(k.prefix)) {
       // No other key begins like a list key, nor does a list key spelt
       // otherwise: a list line that Samba does not read is no key line.
-      if (list_key(k.field) != nullptr && list_named_by(t) != k.field) return line;
+      if (const ListKey *list = list_key(k.field); list != nullptr && !names_list_key(t, list->key)) return line;
       line.kind = Line::kKey;
       line.field = k.field;
       return line;

@@ -4,6 +4,7 @@
 // Scanning text eight bytes at a time, for the list reader and writer,
 // whose entries are runs of ordinary bytes ended by one of a few stops.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,17 +23,45 @@ constexpr std::uint64_t zero_bytes(std::uint64_t x) {
 
 constexpr std::uint64_t every_byte(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }
 
+// The top bit of each byte of `x` set where that byte is below `bound`
+// (at most 0x80), with the same caveat as zero_bytes. It is zero exactly
+// when no byte is below `bound`: without such a byte nothing borrows, and
+// a byte of 0x80 or more never marks itself.
+constexpr std::uint64_t bytes_below(std::uint64_t x, unsigned bound) {
+  return (x - 0x0101010101010101ull * bound) & ~x & 0x8080808080808080ull;
+}
+
+template <char... Stops>
+constexpr unsigned kBoundAbove = 1 + std::max({static_cast<unsigned>(static_cast<unsigned char>(Stops))...});
+
+// Bit c set for each stop c, for stops below 64.
+template <char... Stops>
+constexpr std::uint64_t kLowStops =
+    ((static_cast<unsigned char>(Stops) < 64 ? 1ull << static_cast<unsigned char>(Stops) : 0) | ...);
+
 }  // namespace word_scan_detail
 
 // The offset of the first byte among the eight at `p` that is one of
 // `Stops`, or 8 when none is. All eight bytes must be readable.
 template <char... Stops>
-unsigned first_stop_in_word(const char *p) {
+[[gnu::always_inline]] inline unsigned first_stop_in_word(const char *p) {
   using namespace word_scan_detail;
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   // The first byte in memory as the least significant one, on any machine.
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // Stops that are all low bytes (quotes, blanks, line ends) are found by
+  // one test for the whole word, which the letters and digits of a name
+  // pass, and a look at its first low byte, which is most often the stop;
+  // the test per stop below runs only for a word whose first low byte is
+  // some other (a "!", a control character).
+  constexpr unsigned kBound = kBoundAbove<Stops...>;
+  if constexpr (sizeof...(Stops) > 2 && kBound <= 64) {
+    const std::uint64_t below = bytes_below(w, kBound);
+    if (below == 0) return 8;
+    const unsigned first = static_cast<unsigned>(std::countr_zero(below)) / 8;
+    if ((kLowStops<Stops...> >> ((w >> (8 * first)) & 0xff)) & 1) return first;
+  }
   // Each stop's lowest mark is a true match, so the lowest mark of them
   // all is the first stop.
   const std::uint64_t marks = (zero_bytes(w ^ every_byte(Stops)) | ...);
