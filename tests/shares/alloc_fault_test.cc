@@ -28,6 +28,7 @@
 
 #include "frame/paths.h"
 #include "tests/shares/share_fixture.h"
+#include "tests/support/replaced_new.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ bool g_met = false;
 using CallocFn = void *(*)(std::size_t, std::size_t);
 CallocFn g_calloc = nullptr;
 
-void *allocate(std::size_t size) {
+}  // namespace
+
+void *test_allocate(std::size_t size) {
   if (g_throw_at > 0 && (++g_news == g_throw_at || (g_stays_out && g_news > g_throw_at))) {
     g_met = true;
     throw std::bad_alloc();
@@ -49,23 +52,6 @@ void *allocate(std::size_t size) {
   if (void *p = std::malloc(size != 0 ? size : 1)) return p;
   throw std::bad_alloc();
 }
-
-}  // namespace
-
-void *operator new(std::size_t size) { return allocate(size); }
-void *operator new[](std::size_t size) { return allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 extern "C" void *calloc(std::size_t count, std::size_t size) {
   if (g_null_node_at > 0 && count == 1 && size == sizeof(SMB_USER_NODE) && ++g_node_callocs == g_null_node_at) {

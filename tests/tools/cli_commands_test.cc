@@ -19,24 +19,11 @@
 #include <vector>
 
 #include "tests/support/sandbox_test.h"
+#include "tests/tools/run_command.h"
 #include "tools/kelvix-nas/cli.h"
 
 namespace nas::testing {
 namespace {
-
-// Runs the command `words` with `args`; its result code, and its reply as
-// one JSON object.
-std::pair<int, std::string> run_command(std::string_view words, std::vector<std::string> args) {
-  for (const auto &set : cli::all_commands())
-    for (const cli::Command &c : set) {
-      if (words != c.words) continue;
-      cli::Json reply = cli::Json::object();
-      const int rc = c.handler(cli::Invocation{std::move(args), true}, reply);
-      return {rc, reply.dump()};
-    }
-  ADD_FAILURE() << "no command " << words;
-  return {NAS_ERR_FAIL, ""};
-}
 
 // The entries of one list of `share`, as the library reads them.
 std::vector<std::string> list_of(const char *share, char kind) {

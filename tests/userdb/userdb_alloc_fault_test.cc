@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/sandbox_test.h"
+#include "tests/support/replaced_new.h"
 #include "tests/userdb/userdb_test_support.h"
 
 namespace {
@@ -21,28 +22,13 @@ namespace {
 long g_fail_from = 0;  // this allocation after arming and every later one fail (0: none)
 long g_news = 0;
 
-void *allocate(std::size_t size) {
+}  // namespace
+
+void *test_allocate(std::size_t size) {
   if (g_fail_from > 0 && ++g_news >= g_fail_from) throw std::bad_alloc();
   if (void *p = std::malloc(size != 0 ? size : 1)) return p;
   throw std::bad_alloc();
 }
-
-}  // namespace
-
-void *operator new(std::size_t size) { return allocate(size); }
-void *operator new[](std::size_t size) { return allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
