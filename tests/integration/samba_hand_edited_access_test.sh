@@ -10,7 +10,11 @@
 samba_enter
 samba_sandbox
 samba_users alice bob
-samba_accounts alice bob
+# A group whose name holds a blank (no tool makes one; NSS reads it).
+gid=60000
+while getent group "$gid" > /dev/null; do gid=$((gid - 1)); done
+echo "domain users:x:$gid:alice" >> /etc/group
+samba_accounts alice bob "domain users"
 
 # Each case: SHARE|USER.
 mkdir -p /srv/it/emptydir /srv/it/incdir /srv/it/plain /srv/it/padded
@@ -24,7 +28,9 @@ cases=("plain|alice" "padded|alice")
 # SIDs and substitutions: a Unix user's SID denies that user only,
 # Everyone's denies all, "%U" is the session's user and "@%G" its primary
 # group. (A list with "%u" or "%g" in the same file changes what smbd makes
-# of "%U" elsewhere: none here.)
+# of "%U" elsewhere: none here.) "[Team  Docs]" is more of "[team docs]",
+# its write list the one that counts; a run of blanks in quotes is one
+# blank, so the quoted entry is the group "domain users".
 bob_sid=S-1-22-1-$(id -u bob)
 while IFS='|' read -r name lines users; do
   mkdir -p "/srv/it/$name"
@@ -36,6 +42,8 @@ sid|valid users = alice bob\nwrite list = alice bob\ninvalid users = $bob_sid|al
 world|valid users = alice bob\nwrite list = alice bob\ninvalid users = S-1-1-0|alice bob
 subst|valid users = alice\nwrite list = %U|alice
 primary|valid users = alice\nwrite list = @%G|alice
+team docs|valid users = alice bob\nread list = alice bob\nwrite list = alice\n[Team  Docs]\nwrite list = bob|alice bob
+quoted|valid users = alice bob\nread list = alice bob\nwrite list = "@domain  users"|alice bob
 EOF
 
 samba_start
