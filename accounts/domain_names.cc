@@ -76,9 +76,9 @@ Status replace_caches(std::string_view users, std::string_view groups) {
   const std::string group_dir = frame::dir_name(group_file->real_path());
   NAS_RETURN_IF_ERROR(user_file->commit(frame::AtomicFile::FolderSync::kByCaller));
   NAS_RETURN_IF_ERROR(group_file->commit(frame::AtomicFile::FolderSync::kByCaller));
-  // In one folder, one fsync makes both renames durable.
-  // After the renames any failure is NAS_ERR_FAIL, never NAS_ERR_NO_MEMORY,
-  // which would say that the caches are as they were.
+  // In one folder, one fsync makes both renames durable. After the renames
+  // any failure is NAS_ERR_FAIL, never NAS_ERR_NO_MEMORY, which would say
+  // that the caches are as they were.
   if (!frame::sync_directory(group_dir)) return Status(NAS_ERR_FAIL);
   if (user_dir != group_dir && !frame::sync_directory(user_dir)) return Status(NAS_ERR_FAIL);
   return Status::ok();

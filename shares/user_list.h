@@ -45,9 +45,9 @@ void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_v
 
 // Appends the list in the writer's grammar: "user" or @"group", joined by
 // ","; empty entries are left out; a blank that follows another blank in an
-// entry comes after "" ("a "" b"), as Samba would read the run as one byte. NAS_ERR_INVALID, `out` then unchanged,
-// when an entry holds a CR, LF or double quote, which would change the
-// line's meaning for Samba.
+// entry comes after "" ("a "" b"), as Samba would read the run as one
+// byte. NAS_ERR_INVALID, `out` then unchanged, when an entry holds a CR, LF
+// or double quote, which would change the line's meaning for Samba.
 Status append_list_value(std::string &out, const SMB_USER_NODE *list);
 
 }  // namespace nas::shares

@@ -91,17 +91,12 @@ int run(int argc, char **argv) {
   }
   nas::cli::Invocation in{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(used), args.end()),
                           json};
-  // "COMMAND --help" asks for the command's usage: run as an argument it
-  // would lay out a root named "--help", or remove a share of that name.
-  if (in.args.size() == 1 && in.args[0] == "--help") {
-    const std::string usage = std::string("kelvix-nas ") + cmd->words + " " + cmd->usage;
-    nas::cli::Json help = nas::cli::Json::object();
-    help.set("usage", usage);
-    const std::string text = json ? help.dump() + "\n" : "usage: " + usage + "\n";
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  // "COMMAND --help" asks for the command's usage, which is its reply: run
+  // as an argument it would lay out a root named "--help", or remove a
+  // share of that name.
+  const bool asks_usage = in.args.size() == 1 && in.args[0] == "--help";
   const int n = static_cast<int>(in.args.size());
-  if (n < cmd->min_args || (cmd->max_args >= 0 && n > cmd->max_args)) {
+  if (!asks_usage && (n < cmd->min_args || (cmd->max_args >= 0 && n > cmd->max_args))) {
     std::fprintf(stderr, "usage: kelvix-nas %s %s\n", cmd->words, cmd->usage);
     return 2;
   }
@@ -111,7 +106,12 @@ int run(int argc, char **argv) {
   // What the handler or the building of the reply throws fails the command
   // with the code the library gives for the same cause.
   try {
-    rc = cmd->handler(in, reply);
+    if (asks_usage) {
+      reply.set("usage", std::string("kelvix-nas ") + cmd->words + " " + cmd->usage);
+      rc = NAS_OK;
+    } else {
+      rc = cmd->handler(in, reply);
+    }
     if (rc >= 0) out = json ? reply.dump() + "\n" : reply.text();
   } catch (const std::bad_alloc &) {
     rc = NAS_ERR_NO_MEMORY;
