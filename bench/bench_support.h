@@ -25,6 +25,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // Runs the benchmarks selected on the command line with `reporter`.
 void run_benchmarks(int argc, char **argv, RatioReporter &reporter);
 
+// The floor of every rewrite measured here: reads `from`, writes it to
+// `to` + ".tmp", fsyncs that, renames it over `to`, and, when
+// `folder_sync`, fsyncs the folder as every durable replacement must.
+// False on any failure.
+bool copy_fsync_rename(const std::string &from, const std::string &to, bool folder_sync);
+
 // Prints "<what>: <ratio>x (target <op> <target>x) ok/MISSED", or "not
 // measured" when a time the ratio needs is missing (a ratio that is not a
 // positive finite number).

@@ -17,6 +17,8 @@
 #include "bench/bench_sandbox.h"
 #include "bench/bench_support.h"
 #include "frame/atomic_file.h"
+#include "frame/paths.h"
+#include "frame/runner.h"
 #include "frame/unique_fd.h"
 #include "shares/share_create.h"
 #include "shares/share_section.h"
@@ -97,15 +99,25 @@ void BM_Create1001stShare(benchmark::State &state) {
 // The floor: read the file, write a copy, fsync it, rename it over.
 void BM_CopyFsyncRename(benchmark::State &state) {
   const std::string path = g_sandbox->host("/etc/config/smb.conf");
-  const std::string temp = path + ".copy";
-  std::string buffer(g_smb_conf.size() + 4096, '\0');
+  for (auto _ : state)
+    if (!nas::bench::copy_fsync_rename(path, path, false)) state.SkipWithError("copy failed");
+}
+
+// The least that any creation can cost: smb.conf replaced, the share's new
+// enc_migrate.conf entry written, both durably (one folder fsync), then
+// the FTP reload script that creation must run and wait for, started as
+// creation starts it.
+void BM_CreationFloor(benchmark::State &state) {
+  const std::string path = g_sandbox->host("/etc/config/smb.conf");
+  const std::string migrate = g_sandbox->host("/etc/config/enc_migrate.conf");
   for (auto _ : state) {
-    nas::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    nas::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (n < 0 || !nas::frame::write_all(out.get(), std::string_view(buffer.data(), static_cast<size_t>(n))) ||
-        ::fsync(out.get()) != 0 || out.close() != 0 || ::rename(temp.c_str(), path.c_str()) != 0)
-      state.SkipWithError("copy failed");
+    state.PauseTiming();
+    ::unlink(migrate.c_str());
+    state.ResumeTiming();
+    if (!nas::bench::copy_fsync_rename(path, path, false) ||
+        !nas::frame::write_file_atomically(migrate, "[share1000]\nenc_migrate_type = 0\n").is_ok() ||
+        nas::frame::run_tool(nas::paths::kFtpScript, {"reload"}) != 0)
+      state.SkipWithError("floor failed");
   }
 }
 
@@ -118,6 +130,7 @@ void BM_AtomicRewrite(benchmark::State &state) {
 
 BENCHMARK(BM_Create1001stShare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreationFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -130,9 +143,12 @@ int main(int argc, char **argv) {
   const double library = reporter.seconds("BM_Create1001stShare/0");
   const double floor = reporter.seconds("BM_CopyFsyncRename");
   const double atomic = reporter.seconds("BM_AtomicRewrite");
+  const double least = reporter.seconds("BM_CreationFloor");
   nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
                           "<=", 2);
   nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
+  std::printf("%-64s %8.2fx  (above 2: a target no creation can meet here)\n",
+              "least any creation with the FTP reload script can cost / copy", least / floor);
   nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
   return 0;
 }

@@ -4,6 +4,9 @@
 //   fgets          reading the file line by line into a 204,800-byte buffer
 //   read           SMB_Get_Share_Info + SMB_Free_Share_Info
 //   copy           read, write to a temporary, fsync, rename over the file
+//   durable        copy, then fsync of the folder
+//   floor          durable, then the flash-save command: the least that
+//                  any write can cost, whatever it renders
 //   rewrite        what smb_write_info does before its flash save: lock,
 //                  list lines rendered from the file's own chain, atomic
 //                  durable replacement (folder fsync included)
@@ -32,7 +35,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "frame/unique_fd.h"
+#include "frame/paths.h"
+#include "frame/runner.h"
 #include "shares/share_writer.h"
 #include "tests/support/smb_conf_gen.h"
 #include "tools/sandbox/sandbox.h"
@@ -97,18 +101,24 @@ void bm_read(benchmark::State &state, const Case *c) {
 }
 
 void bm_copy(benchmark::State &state, const Case *c) {
-  std::vector<char> buf(1 << 16);
-  const std::string temp = c->copy + ".tmp";
+  for (auto _ : state)
+    if (!nas::bench::copy_fsync_rename(c->conf, c->copy, false)) return state.SkipWithError("copy failed");
+}
+
+void bm_durable(benchmark::State &state, const Case *c) {
+  for (auto _ : state)
+    if (!nas::bench::copy_fsync_rename(c->conf, c->copy, true)) return state.SkipWithError("copy failed");
+}
+
+// The least that any smb_write_info can cost: the file replaced durably,
+// then the flash-save command it must run and wait for, started as
+// smb_write_info starts it.
+void bm_floor(benchmark::State &state, const Case *c) {
+  use_root(*c);
   for (auto _ : state) {
-    nas::UniqueFd in(::open(c->conf.c_str(), O_RDONLY | O_CLOEXEC));
-    nas::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    bool ok = in && out;
-    for (ssize_t n; ok && (n = ::read(in.get(), buf.data(), buf.size())) > 0;)
-      ok = ::write(out.get(), buf.data(), static_cast<std::size_t>(n)) == n;
-    ok = ok && ::fsync(out.get()) == 0;
-    ok = out.close() == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), c->copy.c_str()) == 0;
-    if (!ok) return state.SkipWithError("copy failed");
+    if (!nas::bench::copy_fsync_rename(c->conf, c->copy, true)) return state.SkipWithError("copy failed");
+    if (nas::frame::run_tool(nas::paths::kInitDisk, {"update_flash_config"}) != 0)
+      return state.SkipWithError("flash save failed");
   }
 }
 
@@ -185,7 +195,7 @@ int main(int argc, char **argv) {
     };
     using Fn = void (*)(benchmark::State &, const Case *);
     const std::pair<const char *, Fn> timed[] = {
-        {"fgets", bm_fgets}, {"read", bm_read}, {"copy", bm_copy}, {"rewrite", bm_rewrite}, {"write", bm_write}};
+        {"fgets", bm_fgets}, {"read", bm_read}, {"copy", bm_copy}, {"durable", bm_durable}, {"floor", bm_floor}, {"rewrite", bm_rewrite}, {"write", bm_write}};
     for (const auto &[what, fn] : timed) add(what, fn)->Repetitions(5)->ReportAggregatesOnly(true);
     add("testparm", bm_testparm)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
     add("configparser", bm_configparser)->UseManualTime()->Iterations(1);
@@ -193,19 +203,23 @@ int main(int argc, char **argv) {
   nas::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-8s %8s %8s %6s %8s %8s %6s %8s %6s %9s %7s %7s %9s %7s\n", "file", "fgets", "read", "/fgets",
-              "copy", "rewrite", "/copy", "write", "/copy", "testparm", "tp/read", "tp/wr", "cfgparse", "cp/read");
+  std::printf("\n%-8s %8s %8s %6s %8s %6s %6s %8s %6s %8s %6s %9s %7s %7s %9s %7s\n", "file", "fgets", "read",
+              "/fgets", "copy", "dur.", "floor", "rewrite", "/copy", "write", "/copy", "testparm", "tp/read", "tp/wr",
+              "cfgparse", "cp/read");
   for (const Case &c : cases) {
     auto ms = [&](const char *what) { return 1e3 * reporter.seconds(std::string(what) + "/" + c.label); };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    const double fgets = ms("fgets"), read = ms("read"), copy = ms("copy"), rewrite = ms("rewrite"),
-                 write = ms("write"), tp = ms("testparm"), cp = ms("configparser");
-    std::printf("%-8s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %8.3f %6.2f %9.1f %7.1f %7.1f %9.1f %7.1f\n",
-                c.label.c_str(), fgets, read, ratio(read, fgets), copy, rewrite, ratio(rewrite, copy), write,
-                ratio(write, copy), tp, ratio(tp, read), ratio(tp, write), cp, ratio(cp, read));
+    const double fgets = ms("fgets"), read = ms("read"), copy = ms("copy"), durable = ms("durable"),
+                 floor = ms("floor"), rewrite = ms("rewrite"), write = ms("write"), tp = ms("testparm"),
+                 cp = ms("configparser");
+    std::printf("%-8s %8.3f %8.3f %6.2f %8.3f %6.2f %6.2f %8.3f %6.2f %8.3f %6.2f %9.1f %7.1f %7.1f %9.1f %7.1f\n",
+                c.label.c_str(), fgets, read, ratio(read, fgets), copy, ratio(durable, copy), ratio(floor, copy),
+                rewrite, ratio(rewrite, copy), write, ratio(write, copy), tp, ratio(tp, read), ratio(tp, write), cp,
+                ratio(cp, read));
   }
-  std::printf("(times in ms) targets: read/fgets <= 6 on 5000x10 and <= 10 on 1000x50 and 16x4000; "
-              "rewrite or write /copy <= 2; testparm/read and testparm/write >= 10\n");
+  std::printf("(times in ms; dur. and floor as ratios to copy) targets: read/fgets <= 6 on 5000x10 and <= 10 on "
+              "1000x50 and 16x4000; rewrite or write /copy <= 2; testparm/read and testparm/write >= 10\n"
+              "a floor above 2 is a write target that no writer can meet on this machine\n");
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
   benchmark::Shutdown();
