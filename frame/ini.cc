@@ -146,18 +146,6 @@ class Lines {
   mutable std::string joined_value_;
 };
 
-// What goes before a line added at the end of `text` so that it begins a
-// line of its own as Samba reads it: the line feed a last line lacks, and
-// the empty lines that end a run still open there. (A last line that ends
-// in the mark without a line feed keeps its "\" as text; once a line
-// follows, that "\" joins the empty line and is dropped.)
-std::string separation_at_end(std::string_view text) {
-  std::string sep;
-  if (!text.empty() && text.back() != '\n') sep.push_back('\n');
-  sep.append(frame::empty_lines_to_close(text), '\n');
-  return sep;
-}
-
 bool has_any(std::string_view s, std::string_view bytes) {
   return s.find_first_of(bytes) != std::string_view::npos;
 }
@@ -346,11 +334,11 @@ Result<Edit> edit_set(std::string_view text, std::string_view section, std::stri
   } else if (section_found) {
     // Before any other line the one before has ended; at the end of the
     // text it may not have.
-    std::string added = anchor == text.size() ? separation_at_end(text) : "";
+    std::string added = anchor == text.size() ? frame::separation_at_end(text) : "";
     added.append(field_line(key, value));
     edit.push_back(Splice{anchor, anchor, std::move(added)});
   } else {
-    std::string added = separation_at_end(text);
+    std::string added = frame::separation_at_end(text);
     added.append("[").append(section).append("]\n").append(field_line(key, value));
     edit.push_back(Splice{text.size(), text.size(), std::move(added)});
   }

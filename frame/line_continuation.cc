@@ -145,4 +145,11 @@ std::size_t empty_lines_to_close(std::string_view text) {
   return open ? tail.marks_left() + 1 : 0;
 }
 
+std::string separation_at_end(std::string_view text) {
+  std::string sep;
+  if (!text.empty() && text.back() != '\n') sep.push_back('\n');
+  sep.append(empty_lines_to_close(text), '\n');
+  return sep;
+}
+
 }  // namespace nas::frame

@@ -62,4 +62,11 @@ void append_joined(std::string_view run, std::string &out);
 // 0 when none is, k for a run whose joined text ends in k marks.
 std::size_t empty_lines_to_close(std::string_view text);
 
+// What goes before a line added after `text` so that it begins a line of
+// its own as Samba reads it: the line feed a last line lacks, and the
+// empty lines that end a run still open there. (A last line that ends in
+// the mark without a line feed keeps its "\" as text; once a line
+// follows, that "\" joins the empty line and is dropped.)
+std::string separation_at_end(std::string_view text);
+
 }  // namespace nas::frame

@@ -5,6 +5,9 @@
 //   byte for byte, and a list line is either copied (a line of no entries
 //   while the record's list is empty) or replaced by the canonical line
 //   key = "user",@"group",...;
+// - a list that holds entries where its record has no line for it (one of
+//   the five that Samba acts on) gains its canonical line, the only line
+//   added;
 // - reading the output gives the chain that was written: the same records
 //   in the same order, with the same fields and lists.
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/line_continuation.h"
 #include "shares/share_memory.h"
 #include "shares/share_reader.h"
 #include "shares/share_writer.h"
@@ -160,29 +164,55 @@ std::string canonical_line(const ListKey &key, const SMB_USER_NODE *list) {
   return line;
 }
 
+// A list line of a record, or a list of a record that has none: the
+// `record`-th record of the chain, the list `key`.
+struct ListSpot {
+  std::size_t record;
+  const ListKey *key;
+};
+
 // The output of rendering `chain` into `text`: every line that is no list
-// line is copied, each list line is copied or canonical.
-void check_lines(std::string_view text, std::string_view out, SMB_SHARE_RECORD *chain) {
+// line is copied, each list line is copied or canonical. With `added`, a
+// list that had no line in its record's part of the section, the output
+// also holds that list's canonical line, once (and the input's last line
+// gains the line feed it lacked when that line comes after it).
+void check_lines(std::string_view text, std::string_view out, SMB_SHARE_RECORD *chain,
+                 const ListSpot *added = nullptr) {
   const std::vector<ConfLine> in_lines = conf_lines(text);
   const std::vector<ConfLine> out_lines = conf_lines(out);
-  if (in_lines.size() != out_lines.size())
-    fail("as many lines", std::to_string(in_lines.size()), std::to_string(out_lines.size()));
-  for (std::size_t i = 0; i < in_lines.size(); ++i) {
-    const ConfLine &a = in_lines[i];
-    const ConfLine &b = out_lines[i];
+  if (in_lines.size() + (added != nullptr ? 1 : 0) != out_lines.size())
+    fail("as many lines, and one more for an added list", std::to_string(in_lines.size()),
+         std::to_string(out_lines.size()));
+  bool added_seen = false;
+  for (std::size_t i = 0, j = 0; j < out_lines.size(); ++j) {
+    const ConfLine &b = out_lines[j];
+    if (added != nullptr && b.is_list && b.record == added->record && b.key == added->key) {
+      require(!added_seen, "an added list has one line");
+      added_seen = true;
+      const std::string want = canonical_line(*b.key, nth(chain, b.record)->*(b.key->member));
+      if (b.raw != want) fail("an added list line is canonical", printable(want), printable(b.raw));
+      continue;
+    }
+    require(i < in_lines.size(), "every output line but an added one stands for an input line");
+    const ConfLine &a = in_lines[i++];
+    const bool last_without_lf = i == in_lines.size() && a.raw.back() != '\n';
+    const bool raw_kept = b.raw == a.raw || (added != nullptr && last_without_lf &&
+                                             b.raw.substr(0, a.raw.size()) == a.raw &&
+                                             b.raw.substr(a.raw.size()) == "\n");
     if (!a.is_list) {
-      if (a.raw != b.raw) fail("a line that is no list line is copied", printable(a.raw), printable(b.raw));
+      if (!raw_kept) fail("a line that is no list line is copied", printable(a.raw), printable(b.raw));
       if (b.is_list) fail("a copied line stays no list line", printable(a.raw), printable(b.raw));
       continue;
     }
     if (!b.is_list || b.record != a.record || b.key != a.key)
       fail("a list line stays the same record's list line", printable(a.raw), printable(b.raw));
-    if (b.raw == a.raw) continue;
+    if (raw_kept) continue;
     const SMB_SHARE_RECORD *r = nth(chain, a.record);
     require(r != nullptr, "a list line has a record");
     const std::string want = canonical_line(*a.key, r->*(a.key->member));
     if (b.raw != want) fail("a replaced list line is canonical", printable(want), printable(b.raw));
   }
+  require(added == nullptr || added_seen, "a list with entries and no line gets one");
 }
 
 struct Rendered {
@@ -204,10 +234,11 @@ UniqueChain parse(std::string_view text) {
 }
 
 // Renders `chain` into `text` and checks the lines and the chain read back.
-void check_write(std::string_view text, SMB_SHARE_RECORD *chain, const char *what) {
+void check_write(std::string_view text, SMB_SHARE_RECORD *chain, const char *what,
+                 const ListSpot *added = nullptr) {
   const Rendered out = render(text, chain);
   if (!out.ok) return;  // an entry the list grammar cannot carry
-  check_lines(text, out.text, chain);
+  check_lines(text, out.text, chain, added);
   UniqueChain again = parse(out.text);
   const std::string want = describe(chain);
   const std::string got = describe(again.get());
@@ -219,11 +250,6 @@ void check_write(std::string_view text, SMB_SHARE_RECORD *chain, const char *wha
 }
 
 // The list lines of `text` that belong to a record: (record, key) pairs.
-struct ListSpot {
-  std::size_t record;
-  const ListKey *key;
-};
-
 std::vector<ListSpot> list_spots(std::string_view text) {
   std::vector<ListSpot> spots;
   for (const ConfLine &l : conf_lines(text))
@@ -238,6 +264,33 @@ void check_edit(std::string_view text, const ListSpot &spot, const std::function
   require(r != nullptr, "a list line has a record");
   if (!edit(&(r->*(spot.key->member)))) return;
   check_write(text, chain.get(), what);
+}
+
+// Whether the last line of `text` lacks its line feed and ends in the
+// continuation mark: that "\\" is text until a line is added after it,
+// then it joins an empty line and drops out of its field.
+bool ends_in_open_mark(std::string_view text) {
+  if (text.empty() || text.back() == '\n') return false;
+  const std::size_t lf = text.rfind('\n');
+  return nas::frame::continues_on_next_line(text.substr(lf == std::string_view::npos ? 0 : lf + 1));
+}
+
+// A name added to a list of a record that has no line for it, one of the
+// lists Samba acts on (all but the last, "admin only"): the output holds a
+// line for it, and reads back as the edited chain.
+void check_added_list(std::string_view text, std::uint32_t h) {
+  if (ends_in_open_mark(text)) return;
+  UniqueChain chain = parse(text);
+  std::size_t records = 0;
+  for (const SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) ++records;
+  if (records == 0) return;
+  const ListSpot spot{h % records, &nas::shares::kListKeys[(h >> 16) % (nas::shares::kListCount - 1)]};
+  for (const ListSpot &s : list_spots(text))
+    if (s.record == spot.record && s.key == spot.key) return;
+  SMB_USER_NODE **list = &(nth(chain.get(), spot.record)->*(spot.key->member));
+  require(*list == nullptr, "a list without a line is empty");
+  require(nas::shares::add_user_to_list_tail(list, "new.user").is_ok(), "a plain name is added");
+  check_write(text, chain.get(), "the chain with a list that had no line reads back", &spot);
 }
 
 }  // namespace
@@ -273,11 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the order of the chain does not change the output", printable(in_order.text), printable(sorted_out.text));
     }
   }
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  check_added_list(text, h);
   const std::vector<ListSpot> spots = list_spots(text);
   if (spots.empty()) return 0;
   // A few of the lists that have a line, chosen by the input.
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
   // The name to add: the text after the last line feed (a legal name or
   // not, as add_user_to_list_tail decides), or a fixed one.
   const std::size_t lf = text.rfind('\n');

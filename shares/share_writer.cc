@@ -10,6 +10,7 @@
 #include "frame/atomic_file.h"
 #include "frame/buffer.h"
 #include "frame/file_lock.h"
+#include "frame/line_continuation.h"
 #include "frame/paths.h"
 #include "frame/runner.h"
 #include "frame/whole_file.h"
@@ -124,9 +125,39 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   bool comment_seen = false;
   std::string_view section;
   std::size_t copied_to = 0;  // text before this offset went out
+  std::size_t insert_at = 0;  // where the current record's missing lists go
+  unsigned seen = 0;          // the current record's lists that have a line, by index in kListKeys
   std::string line;
   std::string joined;          // a continued line, joined: the reader's view of it
   std::string joined_section;  // the name of a continued header
+
+  // A list that holds entries but has no line in the record's part of its
+  // section gets one after the record's last list line (or its "comment"
+  // line): a grant or a deny must not be dropped for want of a line to
+  // carry it. Only for the keys Samba acts on: "admin only" is the
+  // appliance's own, which Samba ignores, and is written only where the
+  // section has it. A chain read from the file has no such list, so a file
+  // written back unedited gains no line.
+  auto add_missing_lists = [&]() -> Status {
+    if (current == nullptr) return Status::ok();
+    line.clear();
+    for (std::size_t k = 0; k < kListCount; ++k) {
+      const ListKey &key = kListKeys[k];
+      if ((seen >> k & 1U) != 0 || key.field == Field::kAdminOnly || !has_entries(current->*(key.member))) continue;
+      line.append(key.key).append(" = ");
+      NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key.member)));
+      line.push_back('\n');
+    }
+    if (line.empty()) return Status::ok();
+    // A line that was replaced here ended in its line feed; one of the
+    // file's may lack it, or continue on the line after.
+    if (copied_to < insert_at) {
+      NAS_RETURN_IF_ERROR(out.write(text.substr(copied_to, insert_at - copied_to)));
+      NAS_RETURN_IF_ERROR(out.write(frame::separation_at_end(text.substr(0, insert_at))));
+      copied_to = insert_at;
+    }
+    return out.write(line);
+  };
 
   for (std::size_t pos = 0; pos < text.size();) {
     // A continued run is one line: a list in it is replaced whole, and its
@@ -140,6 +171,7 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
     const Line parsed = classify_line(raw.text, raw.may_be_header);
     switch (parsed.kind) {
       case Line::kHeader:
+        NAS_RETURN_IF_ERROR(add_missing_lists());
         in_section = !is_skipped_section(parsed.text);
         section = parsed.text;
         if (raw.text.data() == joined.data()) section = joined_section.assign(parsed.text);
@@ -152,11 +184,15 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
         if (in_section && !comment_seen) {
           comment_seen = true;
           current = records.take(section);
+          insert_at = next;
+          seen = 0;
         }
         break;
       case Line::kKey:
         if (current != nullptr) {
           if (const ListKey *key = list_key(parsed.field)) {
+            seen |= 1U << (key - kListKeys);
+            insert_at = next;
             // A line of no entries stays as it is while the record's list
             // is still empty: to Samba 'valid users = ""' (or "= ,") is a
             // list of no one, which closes the share, while "valid users = "
@@ -177,6 +213,7 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
     }
     pos = next;
   }
+  NAS_RETURN_IF_ERROR(add_missing_lists());
   return out.write(text.substr(copied_to));
 }
 

@@ -45,8 +45,14 @@
  *   every other line byte for byte. A list line that holds no entry (such as
  *   'valid users = ""' or "valid users = ,", which Samba reads as a list
  *   of no one, unlike "valid users = ", no list at all) is copied as it is
- *   while the record's list is empty. It adds no key and writes no other
- *   field.
+ *   while the record's list is empty. A list of "invalid users",
+ *   "read list", "write list", "valid users" or "admin users" that holds
+ *   entries while the record's part of its section has no line for it gets
+ *   one, after the record's last list line (or its "comment" line), so that
+ *   no grant or deny is lost for want of a line; "admin only", a key of
+ *   the appliance's own that Samba ignores, is written only where the
+ *   section has it. A chain written back as it was read adds no line. No
+ *   other field is written.
  * - A chain and all its lists belong to whoever obtained it and are
  *   released with SMB_Free_Share_Info only. Records and nodes are carved
  *   from one allocation per chain: never pass them to free(), and link into

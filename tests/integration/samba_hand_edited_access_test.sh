@@ -67,11 +67,18 @@ check_cases
 # must every lookup, of this share and of the others).
 printf '[incdir]\ncomment = c\npath = /srv/it/incdir\nvalid users = alice\ninclude = /srv/it/emptydir\nwrite list = alice\n' \
   >> "$root/etc/config/smb.conf"
+# A section without list lines: a grant and a deny through the library
+# must reach smbd (they were written nowhere, and bob kept reading).
+mkdir -p /srv/it/hand
+chmod 777 /srv/it/hand
+printf '[hand]\ncomment = c\npath = /srv/it/hand\n' >> "$root/etc/config/smb.conf"
+"$cli" --root "$root" share grant hand 'alice(w)' 'bob(i)' > /dev/null
 kill -HUP "$smbd_pid"
 for _ in $(seq 50); do
-  smb alice incdir ls && break
+  smb alice incdir ls && smb alice hand ls && break
   sleep 0.1
 done
-cases+=("incdir|alice")
+cases+=("incdir|alice" "hand|alice" "hand|bob")
+expect_eq "hand: bob after his deny (smbd)" 0 "$(smbd_level hand bob)"
 check_cases
 finish

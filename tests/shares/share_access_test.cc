@@ -105,6 +105,20 @@ TEST_F(ShareAccess, GrantFindsTheSectionAsSambaNamesIt) {
   EXPECT_EQ(line(" docs ", "invalid users"), "");
 }
 
+// A section written by hand has no list lines: a deny or a grant must
+// still take effect (it was written nowhere, with 0 returned, and carol
+// kept reading the share through smbd).
+TEST_F(ShareAccess, GrantOnASectionWithoutListLinesTakesEffect) {
+  write(kSmbConf, std::string(kShares) + "[hand]\ncomment = h\npath = /share/CACHEDEV1_DATA/hand\n");
+  ASSERT_EQ(grant("hand", {"alice(w)", "carol(i)"}), NAS_OK);
+  EXPECT_EQ(line("hand", "invalid users"), "\"carol\"");
+  EXPECT_EQ(line("hand", "write list"), "\"alice\"");
+  EXPECT_EQ(line("hand", "valid users"), "\"root\",\"alice\"");
+  EXPECT_EQ(line("hand", "read list"), "<no key>");  // an empty list gets no line
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "hand"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "hand"), 0);
+}
+
 // A list key spelt otherwise ("Write List", "writelist") is the same key
 // to Samba: a grant replaces it, or Samba would go on reading the old list
 // after it (the last line of a key wins).

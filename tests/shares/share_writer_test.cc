@@ -157,7 +157,7 @@ TEST_F(ShareWriter, ContinuedLinesAreRewrittenWhole) {
   EXPECT_EQ(conf(), global + "[docs]\ncomment = d\npath = /tmp\nvalid users = \"alice\",\"bob\"\n");
 }
 
-TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
+TEST_F(ShareWriter, ChangedListsAreWrittenAndOtherFieldsAreNot) {
   write_conf(
       "[global]\nworkgroup = W\n"
       "[docs]\ncomment = d\nread list = \"alice\",@\"staff\"\nwrite list = \"bob\"\nvalid users = \"root\"\n"
@@ -167,10 +167,7 @@ TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
               nas::shares::free_user_list(&docs->write_list);  // emptied list
               ASSERT_TRUE(nas::shares::add_user_to_list_tail(&docs->read_list, "\"carol\"").is_ok());
               ASSERT_TRUE(nas::shares::add_user_to_list_tail(&docs->valid_users, "@Domain Users").is_ok());
-              // pub has no list lines: nothing may be added there
-              SMB_SHARE_RECORD *pub = find_record(c, "pub");
-              pub->read_list = make_list({"alice"});
-              std::strcpy(pub->path, "/elsewhere");  // not a list: never written
+              std::strcpy(find_record(c, "pub")->path, "/elsewhere");  // not a list: never written
             }),
             0);
   EXPECT_EQ(conf(),
@@ -178,6 +175,62 @@ TEST_F(ShareWriter, ChangedListsAreWrittenAndKeysAreNeverAdded) {
             "[docs]\ncomment = d\nread list = \"alice\",@\"staff\",\"carol\"\nwrite list = \nvalid users = "
             "\"root\",@\"Domain Users\"\n"
             "[pub]\ncomment = p\npath = /share/pub\n");
+}
+
+// A section written by hand often has no list lines at all. A deny of
+// carol (and alice's write right) set in the record of such a section was
+// written nowhere, smb_write_info answered 0, and carol went on reading the
+// share: a list with entries gets a line when its section has none.
+TEST_F(ShareWriter, AListWithEntriesGetsALineWhereItsSectionHasNone) {
+  struct Row {
+    const char *name;
+    const char *before;
+    const char *after;
+  } rows[] = {
+      {"after the comment line", "[pub]\ncomment = p\npath = /share/pub\n",
+       "[pub]\ncomment = p\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"
+       "path = /share/pub\n"},
+      {"after the last list line, before blank and comment lines",
+       "[pub]\ncomment = p\nwrite list = \"bob\"\npath = /share/pub\n\n# next\n[x]\ncomment = x\n",
+       "[pub]\ncomment = p\nwrite list = \"alice\"\ninvalid users = \"carol\"\nadmin users = \"admin\"\n"
+       "path = /share/pub\n\n# next\n[x]\ncomment = x\n"},
+      {"a line before the comment line is not the record's",
+       "[pub]\ninvalid users = dave\ncomment = p\n",
+       "[pub]\ninvalid users = dave\ncomment = p\ninvalid users = \"carol\"\nwrite list = \"alice\"\n"
+       "admin users = \"admin\"\n"},
+      {"a last line without its line end", "[pub]\ncomment = p",
+       "[pub]\ncomment = p\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
+      {"after a last list line without its line end, replaced", "[pub]\ncomment = p\nwrite list = bob",
+       "[pub]\ncomment = p\nwrite list = \"alice\"\ninvalid users = \"carol\"\nadmin users = \"admin\"\n"},
+      // Its "\\" is text while no line follows; then it joins an empty
+      // line, or the lines added would be more of the comment.
+      {"a last line that ends in the continuation mark", "[pub]\ncomment = p \\",
+       "[pub]\ncomment = p \\\n\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
+      {"after a continued line", "[pub]\ncomment = p \\\n  q\nread list = x \\\n y\n[z]\n",
+       "[pub]\ncomment = p \\\n  q\nread list = \"x\",\"y\"\ninvalid users = \"carol\"\nwrite list = \"alice\"\n"
+       "admin users = \"admin\"\n[z]\n"},
+  };
+  for (const Row &r : rows) {
+    write_conf(r.before);
+    EXPECT_EQ(rewrite([](SMB_SHARE_RECORD *c) {
+                SMB_SHARE_RECORD *pub = find_record(c, "pub");
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->invalid_users, "carol").is_ok());
+                nas::shares::free_user_list(&pub->write_list);
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->write_list, "alice").is_ok());
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->admin_users, "admin").is_ok());
+                // Samba ignores "admin only": it is written only where the
+                // section has it. A list of empty entries has no entry.
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->admin_only, "root").is_ok());
+                pub->valid_users = make_list({""});
+              }),
+              0)
+        << r.name;
+    EXPECT_EQ(conf(), r.after) << r.name;
+    // Written back as read, the file stays as it is.
+    const std::string once = conf();
+    EXPECT_EQ(rewrite(nullptr), 0) << r.name;
+    EXPECT_EQ(conf(), once) << r.name;
+  }
 }
 
 // Samba reads 'valid users = ""' and 'valid users = ,' as a list of no one
