@@ -278,7 +278,7 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
 Status remove_share(std::string_view requested) {
   std::string name;
   Status st = Status::ok();
-  bool ran_out = false;
+  Status entry = Status::ok();  // the removal of the enc_migrate.conf entry
   {
     auto lock = frame::FileLock::acquire(frame::host_path(paths::kSmbConfLink), frame::LockMode::kExclusive);
     if (!lock) return lock.status();
@@ -298,20 +298,21 @@ Status remove_share(std::string_view requested) {
     // The section is gone when only the folder fsync failed: the rest of the
     // removal still follows, and the failure is reported.
     if (!replaced) return st;
-    // The entry belongs to the share; a file without it is no error. It
-    // goes while smb.conf is still locked, as creation writes it: once the
-    // lock is let go, a creation of the same name may write its own entry,
-    // which this removal must not take away. The section is gone whatever
-    // happens here, so a lack of memory here must not keep the services
-    // below from learning it (smbd would go on serving the share): it is
-    // reported once they are told.
+    // The entry belongs to the share. It goes while smb.conf is still
+    // locked, as creation writes it: once the lock is let go, a creation
+    // of the same name may write its own entry, which this removal must
+    // not take away. The section is gone whatever happens here, so a
+    // failure here must not keep the services below from learning it
+    // (smbd would go on serving the share): it is reported once they are
+    // told.
     try {
-      // Any other failure (no file, no such section) is no error.
-      ran_out = conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive}).code() ==
-                NAS_ERR_NO_MEMORY;
+      entry = conf::remove_section(paths::kEncMigrateConf, name, {.names = Case::kSensitive});
     } catch (const std::bad_alloc &) {
-      ran_out = true;
+      entry = Status(NAS_ERR_NO_MEMORY);
     }
+    // No file, or a name that no section of that file can have, leaves
+    // no entry behind.
+    if (entry.code() == NAS_ERR_OPEN || entry.code() == NAS_ERR_BAD_ARG) entry = Status::ok();
   }
   FTP_Create_Conf();
   Refresh_Samba();
@@ -321,7 +322,8 @@ Status remove_share(std::string_view requested) {
   Enable_DeskhubStation_by_ShareFolder(0, name.c_str());
   run_share_hooks("SHARE_DEL_ACTION", name);
   frame::storage_trace(8, "Remove_NAS_Share: %s", name.c_str());
-  return ran_out && st ? Status(NAS_ERR_NO_MEMORY) : st;
+  if (!st || entry) return st;
+  return Status(entry.code() == NAS_ERR_NO_MEMORY ? NAS_ERR_NO_MEMORY : NAS_ERR_FAIL);
 }
 
 std::vector<std::string> share_names_in(std::string_view smb_conf) {

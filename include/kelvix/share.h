@@ -140,7 +140,8 @@ KELVIX_API int Create_NAS_Share(const NAS_SHARE_CREATE_INFO *info);
  * NAS_ERR_NOT_EXIST (-6) when no share has that name, NAS_ERR_OPEN (-3)
  * when smb.conf cannot be read or locked, NAS_ERR_FAIL (-1) when it cannot
  * be written (also when only the flush of its folder failed after the new
- * file was in place: the removal then goes on to its end),
+ * file was in place, or when the enc_migrate.conf entry could not be
+ * removed: the removal then goes on to its end),
  * NAS_ERR_NO_MEMORY (-10) when memory ran out: before the rewrite of
  * smb.conf nothing is changed; after it the section is gone and the file
  * services are told all the same (the enc_migrate.conf entry or the hooks

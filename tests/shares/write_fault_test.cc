@@ -375,6 +375,35 @@ TEST_F(WriteFault, RemoveWhoseEntryCannotGoForLackOfMemoryReportsIt) {
   EXPECT_NE(trace().find("Refresh_Samba"), std::string::npos);
 }
 
+// An enc_migrate.conf that cannot be rewritten (a full disk, an I/O error)
+// keeps the entry: that is a failure of the removal, reported once the
+// section is gone and the services are told, not a success.
+TEST_F(WriteFault, RemoveWhoseEntryCannotBeWrittenReportsIt) {
+  const struct {
+    const char *what;
+    Call call;
+    int err;
+  } rows[] = {{"write, no room", Call::kWrite, ENOSPC}, {"fsync, I/O error", Call::kFsync, EIO}};
+  for (const auto &row : rows) {
+    write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\npath = /share/CACHEDEV1_DATA/docs\n");
+    write(kEncMigrate, "[docs]\nenc_migrate_type = 0\n[media]\nenc_migrate_type = 1\n");
+    write("/var/log/kelvix_nas/services.log", "");
+    arm_temporaries(row.call, kEncMigrate, row.err);
+    EXPECT_EQ(Remove_NAS_Share("docs"), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(conf(), "[global]\nworkgroup = W\n") << row.what;
+    EXPECT_EQ(read(kEncMigrate), "[docs]\nenc_migrate_type = 0\n[media]\nenc_migrate_type = 1\n") << row.what;
+    EXPECT_NE(trace().find("Refresh_Samba"), std::string::npos) << row.what;
+  }
+  // Without the file, or without an entry for the share, nothing is left.
+  write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\n[pub]\ncomment = p\n");
+  ASSERT_EQ(::unlink(host(kEncMigrate).c_str()), 0);
+  EXPECT_EQ(Remove_NAS_Share("docs"), NAS_OK);
+  write(kEncMigrate, "[media]\nenc_migrate_type = 1\n");
+  EXPECT_EQ(Remove_NAS_Share("pub"), NAS_OK);
+  EXPECT_EQ(read(kEncMigrate), "[media]\nenc_migrate_type = 1\n");
+}
+
 // The list edits of the whole file report a failed folder flush after the
 // rename as smb_write_info does, with the new lists in place.
 TEST_F(WriteFault, ListEditsWhoseFolderFlushFailsReportItWithTheNewListsInPlace) {
