@@ -6,6 +6,7 @@
 #include <kelvix/share.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -103,18 +104,21 @@ void BM_CopyFsyncRename(benchmark::State &state) {
     if (!nas::bench::copy_fsync_rename(path, path, false)) state.SkipWithError("copy failed");
 }
 
-// The least that any creation can cost: smb.conf replaced, the share's new
-// enc_migrate.conf entry written, both durably (one folder fsync), then
-// the FTP reload script that creation must run and wait for, started as
-// creation starts it.
+// The least that any creation can cost: the share's folder made, smb.conf
+// replaced, the share's new enc_migrate.conf entry written, both durably
+// (one folder fsync), then the FTP reload script that creation must run
+// and wait for, started as creation starts it. (No lock, and smb.conf is
+// not even read for the names it holds.)
 void BM_CreationFloor(benchmark::State &state) {
   const std::string path = g_sandbox->host("/etc/config/smb.conf");
   const std::string migrate = g_sandbox->host("/etc/config/enc_migrate.conf");
+  const std::string folder = g_sandbox->host("/share/CACHEDEV1_DATA/share1000");
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(migrate.c_str());
+    ::rmdir(folder.c_str());
     state.ResumeTiming();
-    if (!nas::bench::copy_fsync_rename(path, path, false) ||
+    if (::mkdir(folder.c_str(), 0777) != 0 || !nas::bench::copy_fsync_rename(path, path, false) ||
         !nas::frame::write_file_atomically(migrate, "[share1000]\nenc_migrate_type = 0\n").is_ok() ||
         nas::frame::run_tool(nas::paths::kFtpScript, {"reload"}) != 0)
       state.SkipWithError("floor failed");
