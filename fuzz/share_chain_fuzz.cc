@@ -174,8 +174,8 @@ struct ListSpot {
 // The output of rendering `chain` into `text`: every line that is no list
 // line is copied, each list line is copied or canonical. With `added`, a
 // list that had no line in its record's part of the section, the output
-// also holds that list's canonical line, once (and the input's last line
-// gains the line feed it lacked when that line comes after it).
+// also holds that list's canonical line, once (and the input's last line,
+// when that line comes after it, what separates the two).
 void check_lines(std::string_view text, std::string_view out, SMB_SHARE_RECORD *chain,
                  const ListSpot *added = nullptr) {
   const std::vector<ConfLine> in_lines = conf_lines(text);
@@ -195,10 +195,11 @@ void check_lines(std::string_view text, std::string_view out, SMB_SHARE_RECORD *
     }
     require(i < in_lines.size(), "every output line but an added one stands for an input line");
     const ConfLine &a = in_lines[i++];
-    const bool last_without_lf = i == in_lines.size() && a.raw.back() != '\n';
-    const bool raw_kept = b.raw == a.raw || (added != nullptr && last_without_lf &&
-                                             b.raw.substr(0, a.raw.size()) == a.raw &&
-                                             b.raw.substr(a.raw.size()) == "\n");
+    // Before a line added after it, the last line may gain the line feed
+    // it lacked and the empty lines that close a run still open there.
+    const bool raw_kept =
+        b.raw == a.raw || (added != nullptr && i == in_lines.size() && b.raw.substr(0, a.raw.size()) == a.raw &&
+                           b.raw.find_first_not_of('\n', a.raw.size()) == std::string_view::npos);
     if (!a.is_list) {
       if (!raw_kept) fail("a line that is no list line is copied", printable(a.raw), printable(b.raw));
       if (b.is_list) fail("a copied line stays no list line", printable(a.raw), printable(b.raw));

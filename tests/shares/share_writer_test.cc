@@ -206,6 +206,8 @@ TEST_F(ShareWriter, AListWithEntriesGetsALineWhereItsSectionHasNone) {
       // line, or the lines added would be more of the comment.
       {"a last line that ends in the continuation mark", "[pub]\ncomment = p \\",
        "[pub]\ncomment = p \\\n\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
+      {"a run still open at the end of the file", "[pub]\ncomment = p \\\n",
+       "[pub]\ncomment = p \\\n\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
       {"after a continued line", "[pub]\ncomment = p \\\n  q\nread list = x \\\n y\n[z]\n",
        "[pub]\ncomment = p \\\n  q\nread list = \"x\",\"y\"\ninvalid users = \"carol\"\nwrite list = \"alice\"\n"
        "admin users = \"admin\"\n[z]\n"},
