@@ -332,7 +332,7 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
   // that Samba takes for one share give one name.
   std::unordered_set<std::string> seen;
   conf::visit(smb_conf, [&](const conf::Entry &e) {
-    if (e.is_header || e.key != "comment") return;
+    if (e.is_header || !frame::same_samba_name(e.key, "comment")) return;
     if (frame::is_global_section(e.section) || frame::is_printers_section(e.section)) return;
     if (seen.insert(frame::share_section_key(trim_share_name(e.section))).second) names.emplace_back(e.section);
   });

@@ -168,6 +168,11 @@ bool names_list_key(std::string_view t, std::string_view key) {
   return frame::same_samba_name(*name, key);
 }
 
+bool names_comment_key(std::string_view t) {
+  const auto name = key_name(t);
+  return name && frame::same_samba_name(*name, kCommentKey);
+}
+
 }  // namespace
 
 Line classify_line(std::string_view raw, bool may_be_header) {
@@ -185,7 +190,10 @@ Line classify_line(std::string_view raw, bool may_be_header) {
       return line;
     }
   }
-  if (t.starts_with(kCommentKey)) {
+  // A "comment" line spelt otherwise ("Comment", "COMMENT") is the share's
+  // comment to Samba, and starts its record as the line as written does:
+  // without one, grants and denies for a share Samba serves went nowhere.
+  if (t.starts_with(kCommentKey) || ((t[0] == 'c' || t[0] == 'C') && names_comment_key(t))) {
     line.kind = Line::kComment;
     return line;
   }
@@ -221,7 +229,8 @@ namespace {
 constexpr std::array<bool, 256> make_writer_starts() {
   std::array<bool, 256> starts = kListStarts;
   starts[static_cast<unsigned char>('[')] = true;
-  starts[static_cast<unsigned char>(kCommentKey[0])] = true;
+  starts[static_cast<unsigned char>('c')] = true;
+  starts[static_cast<unsigned char>('C')] = true;
   return starts;
 }
 constexpr std::array<bool, 256> kWriterStarts = make_writer_starts();

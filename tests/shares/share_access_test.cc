@@ -117,6 +117,12 @@ TEST_F(ShareAccess, GrantOnASectionWithoutListLinesTakesEffect) {
   EXPECT_EQ(line("hand", "read list"), "<no key>");  // an empty list gets no line
   EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "hand"), 2);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "hand"), 0);
+  // "Comment" is the comment key to Samba: the section is a share whose
+  // record the grant must reach.
+  write(kSmbConf, std::string(kShares) + "[pub]\nComment = p\nwrite list = carol\n");
+  ASSERT_EQ(grant("pub", {"carol(i)"}), NAS_OK);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "pub"), 0);
+  EXPECT_EQ(line("pub", "invalid users"), "\"carol\"");
 }
 
 // A list key spelt otherwise ("Write List", "writelist") is the same key

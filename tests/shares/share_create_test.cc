@@ -393,9 +393,21 @@ TEST_F(ShareCreate, SectionsThatSambaMergesAreOneShare) {
   EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[other]\ncomment = o\n");
 }
 
-// The platform answers "mangled names" while the caller holds smb.conf's
-// write lock (a web page that edits the file around a share creation): it
-// must not wait on that lock. Run in a child that an alarm ends if it hangs.
+// Samba takes "Comment" and "COM MENT" for the comment key: such a section
+// is a share it serves, listed, removable, and no second section of its
+// name may be made (Samba would merge the two).
+TEST_F(ShareCreate, ACommentKeySpeltOtherwiseMakesAShare) {
+  write(kSmbConf, "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n[team]\nCOM MENT = t\n");
+  char list[2][NAS_SHARE_NAME_SIZE];
+  EXPECT_EQ(Get_NAS_Share_List(list, 2), 2);
+  EXPECT_STREQ(list[0], "pub");
+  EXPECT_STREQ(list[1], "team");
+  const NAS_SHARE_CREATE_INFO i = info("PUB");
+  EXPECT_EQ(Create_NAS_Share(&i), NAS_ERR_EXISTS);
+  EXPECT_EQ(Remove_NAS_Share("team"), NAS_OK);
+  EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n");
+}
+
 // Creation and removal sweep the temporaries that writers killed before
 // their rename left beside smb.conf and enc_migrate.conf, as the other
 // writers of those files do: a killed creation leaves one of each.
@@ -420,6 +432,9 @@ TEST_F(ShareCreate, TemporariesOfKilledWritersAreSwept) {
   }
 }
 
+// The platform answers "mangled names" while the caller holds smb.conf's
+// write lock (a web page that edits the file around a share creation): it
+// must not wait on that lock. Run in a child that an alarm ends if it hangs.
 TEST_F(ShareCreate, PlatformReadsDoNotWaitOnTheCallersLock) {
   NAS_SHARE_CREATE_INFO i = info("docs");
   i.mangled_names_mode = 0;  // follow the [global] setting: the platform is asked

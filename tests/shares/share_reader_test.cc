@@ -24,6 +24,10 @@ TEST_F(ShareReader, SectionsBecomeRecordsByTheReadingRules) {
   const ReadCase cases[] = {
       {"a section without comment gives no record",
        kGlobal + "[docs]\npath = /share/docs\nread list = alice\n", ""},
+      // Samba takes these for the comment: the share's grants must reach it.
+      {"a comment key spelt otherwise starts the record",
+       kGlobal + "[docs]\nread list = bob\nComment = d\nread list = alice\n[pub]\nCOM MENT = p\n[x]\ncomments = y\n",
+       "docs comment=d read_list=[alice]\npub comment=p\nx comment=y\n"},
       {"printers is never listed",
        kGlobal + "[printers]\ncomment = p\npath = /p\nread list = alice\n[docs]\ncomment = d\n", "docs comment=d\n"},
       {"quoted user and group",
