@@ -67,18 +67,24 @@ check_cases
 # must every lookup, of this share and of the others).
 printf '[incdir]\ncomment = c\npath = /srv/it/incdir\nvalid users = alice\ninclude = /srv/it/emptydir\nwrite list = alice\n' \
   >> "$root/etc/config/smb.conf"
-# A section without list lines: a grant and a deny through the library
-# must reach smbd (they were written nowhere, and bob kept reading).
-mkdir -p /srv/it/hand
-chmod 777 /srv/it/hand
+# A section without list lines, and one whose comment key is spelt
+# "Comment": a grant and a deny through the library must reach smbd (they
+# were written nowhere, and bob kept his access).
+mkdir -p /srv/it/hand /srv/it/cap
+chmod 777 /srv/it/hand /srv/it/cap
 printf '[hand]\ncomment = c\npath = /srv/it/hand\n' >> "$root/etc/config/smb.conf"
-"$cli" --root "$root" share grant hand 'alice(w)' 'bob(i)' > /dev/null
+printf '[cap]\nComment = c\npath = /srv/it/cap\nwrite list = bob\n' >> "$root/etc/config/smb.conf"
+for share in hand cap; do
+  "$cli" --root "$root" share grant "$share" 'alice(w)' 'bob(i)' > /dev/null
+done
 kill -HUP "$smbd_pid"
 for _ in $(seq 50); do
-  smb alice incdir ls && smb alice hand ls && break
+  smb alice incdir ls && smb alice hand ls && smb alice cap ls && break
   sleep 0.1
 done
-cases+=("incdir|alice" "hand|alice" "hand|bob")
-expect_eq "hand: bob after his deny (smbd)" 0 "$(smbd_level hand bob)"
+cases+=("incdir|alice" "hand|alice" "hand|bob" "cap|alice" "cap|bob")
+for share in hand cap; do
+  expect_eq "$share: bob after his deny (smbd)" 0 "$(smbd_level "$share" bob)"
+done
 check_cases
 finish
