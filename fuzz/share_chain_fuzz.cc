@@ -267,14 +267,12 @@ void check_edit(std::string_view text, const ListSpot &spot, const std::function
   check_write(text, chain.get(), what);
 }
 
-// Whether the last line of `text` lacks its line feed and ends in the
-// continuation mark: that "\\" is text until a line is added after it,
-// then it joins an empty line and drops out of its field.
-bool ends_in_open_mark(std::string_view text) {
-  if (text.empty() || text.back() == '\n') return false;
-  const std::size_t lf = text.rfind('\n');
-  return nas::frame::continues_on_next_line(text.substr(lf == std::string_view::npos ? 0 : lf + 1));
-}
+// Whether a line added after `text` takes a backslash away from the last
+// line's field: one that is text only while no line follows (at the end
+// of a last line without its line feed, or the mark left over by a run of
+// two or more), which the empty lines closing the run then take. That is
+// when more than a line feed or one empty line must come between.
+bool ends_in_open_mark(std::string_view text) { return nas::frame::separation_at_end(text).size() > 1; }
 
 // A name added to a list of a record that has no line for it, one of the
 // lists Samba acts on (all but the last, "admin only"): the output holds a

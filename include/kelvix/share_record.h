@@ -52,8 +52,11 @@
  *   one, after the record's last list line (or its "comment" line), so that
  *   no grant or deny is lost for want of a line; "admin only", a key of
  *   the appliance's own that Samba ignores, is written only where the
- *   section has it. A chain written back as it was read adds no line. No
- *   other field is written.
+ *   section has it. (When that place is the end of a file whose last line
+ *   is a run left open there, empty lines close the run first; a "\" that
+ *   was text only because nothing followed it is then dropped from that
+ *   line's value, as Samba reads it.) A chain written back as it was read
+ *   adds no line. No other field is written.
  * - A chain and all its lists belong to whoever obtained it and are
  *   released with SMB_Free_Share_Info only. Records and nodes are carved
  *   from one allocation per chain: never pass them to free(), and link into
