@@ -5,9 +5,9 @@
 //   byte for byte, and a list line is either copied (a line of no entries
 //   while the record's list is empty) or replaced by the canonical line
 //   key = "user",@"group",...;
-// - a list that holds entries where its record has no line for it (one of
-//   the five that Samba acts on) gains its canonical line, the only line
-//   added;
+// - a list that holds entries where its record has no line for it
+//   (invalid users, read list, write list, admin users) gains its
+//   canonical line, the only line added;
 // - reading the output gives the chain that was written: the same records
 //   in the same order, with the same fields and lists.
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 namespace {
 
 using nas::Status;
+using nas::shares::Field;
 using nas::shares::Line;
 using nas::shares::ListKey;
 using nas::shares::UniqueChain;
@@ -275,15 +277,16 @@ void check_edit(std::string_view text, const ListSpot &spot, const std::function
 bool ends_in_open_mark(std::string_view text) { return nas::frame::separation_at_end(text).size() > 1; }
 
 // A name added to a list of a record that has no line for it, one of the
-// lists Samba acts on (all but the last, "admin only"): the output holds a
-// line for it, and reads back as the edited chain.
+// lists that then get one (not "valid users", nor "admin only"): the
+// output holds a line for it, and reads back as the edited chain.
 void check_added_list(std::string_view text, std::uint32_t h) {
   if (ends_in_open_mark(text)) return;
   UniqueChain chain = parse(text);
   std::size_t records = 0;
   for (const SMB_SHARE_RECORD *r = chain.get(); r != nullptr; r = r->next) ++records;
   if (records == 0) return;
-  const ListSpot spot{h % records, &nas::shares::kListKeys[(h >> 16) % (nas::shares::kListCount - 1)]};
+  static constexpr Field kAdded[] = {Field::kInvalidUsers, Field::kReadList, Field::kWriteList, Field::kAdminUsers};
+  const ListSpot spot{h % records, nas::shares::list_key(kAdded[(h >> 16) % std::size(kAdded)])};
   for (const ListSpot &s : list_spots(text))
     if (s.record == spot.record && s.key == spot.key) return;
   SMB_USER_NODE **list = &(nth(chain.get(), spot.record)->*(spot.key->member));

@@ -107,6 +107,10 @@ bool has_entries(const SMB_USER_NODE *list) {
   return false;
 }
 
+// The lists that get a line in a section that has none for them (see
+// render_share_lists).
+constexpr bool is_added_where_missing(Field f) { return f != Field::kValidUsers && f != Field::kAdminOnly; }
+
 // Whether the list value of `trimmed_line` holds an entry that is not empty.
 bool value_has_entries(std::string_view trimmed_line) {
   std::string_view rest = list_value(trimmed_line);
@@ -134,16 +138,19 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   // A list that holds entries but has no line in the record's part of its
   // section gets one after the record's last list line (or its "comment"
   // line): a grant or a deny must not be dropped for want of a line to
-  // carry it. Only for the keys Samba acts on: "admin only" is the
-  // appliance's own, which Samba ignores, and is written only where the
-  // section has it. A chain read from the file has no such list, so a file
-  // written back unedited gains no line.
+  // carry it. Not "valid users": without its line the share is open to
+  // everyone, and the list the grants leave ("root" and the names granted)
+  // would close it to all others. Nor "admin only", the appliance's own
+  // key, which Samba ignores. Both are written only where the section has
+  // them. A chain read from the file has no such list, so a file written
+  // back unedited gains no line.
   auto add_missing_lists = [&]() -> Status {
     if (current == nullptr) return Status::ok();
     line.clear();
     for (std::size_t k = 0; k < kListCount; ++k) {
       const ListKey &key = kListKeys[k];
-      if ((seen >> k & 1U) != 0 || key.field == Field::kAdminOnly || !has_entries(current->*(key.member))) continue;
+      if ((seen >> k & 1U) != 0 || !is_added_where_missing(key.field) || !has_entries(current->*(key.member)))
+        continue;
       line.append(key.key).append(" = ");
       NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key.member)));
       line.push_back('\n');

@@ -47,12 +47,13 @@
  *   'valid users = ""' or "valid users = ,", which Samba reads as a list
  *   of no one, unlike "valid users = ", no list at all) is copied as it is
  *   while the record's list is empty. A list of "invalid users",
- *   "read list", "write list", "valid users" or "admin users" that holds
- *   entries while the record's part of its section has no line for it gets
- *   one, after the record's last list line (or its "comment" line), so that
- *   no grant or deny is lost for want of a line; "admin only", a key of
- *   the appliance's own that Samba ignores, is written only where the
- *   section has it. (When that place is the end of a file whose last line
+ *   "read list", "write list" or "admin users" that holds entries while the
+ *   record's part of its section has no line for it gets one, after the
+ *   record's last list line (or its "comment" line), so that no grant or
+ *   deny is lost for want of a line. "valid users" (without its line the
+ *   share is open to everyone, which a list of "root" and the names
+ *   granted would end) and "admin only" (the appliance's own key, which
+ *   Samba ignores) are written only where the section has them. (When that place is the end of a file whose last line
  *   is a run left open there, empty lines close the run first; a "\" that
  *   was text only because nothing followed it is then dropped from that
  *   line's value, as Samba reads it.) A chain written back as it was read

@@ -113,8 +113,10 @@ TEST_F(ShareAccess, GrantOnASectionWithoutListLinesTakesEffect) {
   ASSERT_EQ(grant("hand", {"alice(w)", "carol(i)"}), NAS_OK);
   EXPECT_EQ(line("hand", "invalid users"), "\"carol\"");
   EXPECT_EQ(line("hand", "write list"), "\"alice\"");
-  EXPECT_EQ(line("hand", "valid users"), "\"root\",\"alice\"");
-  EXPECT_EQ(line("hand", "read list"), "<no key>");  // an empty list gets no line
+  // Without a valid users line the share stays open to everyone, as its
+  // section says; an empty list gets no line.
+  EXPECT_EQ(line("hand", "valid users"), "<no key>");
+  EXPECT_EQ(line("hand", "read list"), "<no key>");
   EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "hand"), 2);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "hand"), 0);
   // "Comment" is the comment key to Samba: the section is a share whose

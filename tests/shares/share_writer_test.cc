@@ -220,10 +220,11 @@ TEST_F(ShareWriter, AListWithEntriesGetsALineWhereItsSectionHasNone) {
                 nas::shares::free_user_list(&pub->write_list);
                 ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->write_list, "alice").is_ok());
                 ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->admin_users, "admin").is_ok());
-                // Samba ignores "admin only": it is written only where the
-                // section has it. A list of empty entries has no entry.
+                // Written only where the section has them: "admin only",
+                // which Samba ignores, and "valid users", whose absence
+                // opens the share to everyone.
                 ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->admin_only, "root").is_ok());
-                pub->valid_users = make_list({""});
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->valid_users, "root").is_ok());
               }),
               0)
         << r.name;
