@@ -7,7 +7,9 @@
 //   key = "user",@"group",...;
 // - a list that holds entries where its record has no line for it
 //   (invalid users, read list, write list, admin users) gains its
-//   canonical line, the only line added;
+//   canonical line, the only line added, unless Samba may read that list
+//   for the share from elsewhere ([global], another section of the share,
+//   an included file or a copied share), when the edit writes nothing;
 // - reading the output gives the chain that was written: the same records
 //   in the same order, with the same fields and lists.
 #include <algorithm>
@@ -17,12 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/line_continuation.h"
+#include "frame/samba_names.h"
 #include "shares/share_memory.h"
 #include "shares/share_reader.h"
 #include "shares/share_writer.h"
@@ -276,6 +280,22 @@ void check_edit(std::string_view text, const ListSpot &spot, const std::function
 // when more than a line feed or one empty line must come between.
 bool ends_in_open_mark(std::string_view text) { return nas::frame::separation_at_end(text).size() > 1; }
 
+// Whether `text` holds any of `names` as Samba compares parameter names,
+// anywhere (in any case, blanks left out): a coarse test, independent of
+// the writer's, of where a list may be set besides a record's lines.
+bool mentions_any(std::string_view text, std::initializer_list<std::string_view> names) {
+  auto folded = [](std::string_view s) {
+    std::string out;
+    for (char c : s)
+      if (!nas::frame::is_samba_space(c)) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    return out;
+  };
+  const std::string haystack = folded(text);
+  for (std::string_view n : names)
+    if (haystack.find(folded(n)) != std::string::npos) return true;
+  return false;
+}
+
 // A name added to a list of a record that has no line for it, one of the
 // lists that then get one (not "valid users", nor "admin only"): the
 // output holds a line for it, and reads back as the edited chain.
@@ -292,6 +312,18 @@ void check_added_list(std::string_view text, std::uint32_t h) {
   SMB_USER_NODE **list = &(nth(chain.get(), spot.record)->*(spot.key->member));
   require(*list == nullptr, "a list without a line is empty");
   require(nas::shares::add_user_to_list_tail(list, "new.user").is_ok(), "a plain name is added");
+  const Rendered out = render(text, chain.get());
+  if (!out.ok) return;  // another list's entry that the grammar cannot carry
+  if (conf_lines(out.text).size() == conf_lines(text).size()) {
+    // No line: only for a list that Samba may read from elsewhere, which
+    // the line would replace, and then the edit writes nothing.
+    require(mentions_any(text, {spot.key->key, "include", "copy"}),
+            "a list with entries that Samba reads from nowhere else gets a line");
+    UniqueChain unedited = parse(text);
+    const Rendered plain = render(text, unedited.get());
+    require(plain.ok && plain.text == out.text, "a list that gets no line changes nothing");
+    return;
+  }
   check_write(text, chain.get(), "the chain with a list that had no line reads back", &spot);
 }
 

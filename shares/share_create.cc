@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include "shares/share_hooks.h"
 #include "shares/share_name.h"
 #include "shares/share_storage.h"
+#include "shares/smb_conf_syntax.h"
 
 namespace nas::shares {
 
@@ -311,8 +313,13 @@ Status remove_share(std::string_view requested) {
       entry = Status(NAS_ERR_NO_MEMORY);
     }
     // No file, or a name that no section of that file can have, leaves
-    // no entry behind.
-    if (entry.code() == NAS_ERR_OPEN || entry.code() == NAS_ERR_BAD_ARG) entry = Status::ok();
+    // no entry behind. A file that is there but could not be locked or
+    // opened (also NAS_ERR_OPEN) keeps it.
+    struct stat entry_file {};
+    if ((entry.code() == NAS_ERR_OPEN &&
+         ::lstat(frame::host_path(paths::kEncMigrateConf).c_str(), &entry_file) != 0 && errno == ENOENT) ||
+        entry.code() == NAS_ERR_BAD_ARG)
+      entry = Status::ok();
   }
   FTP_Create_Conf();
   Refresh_Samba();
@@ -332,7 +339,7 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
   // that Samba takes for one share give one name.
   std::unordered_set<std::string> seen;
   conf::visit(smb_conf, [&](const conf::Entry &e) {
-    if (e.is_header || !frame::same_samba_name(e.key, "comment")) return;
+    if (e.is_header || !is_comment_key(e.key)) return;
     if (frame::is_global_section(e.section) || frame::is_printers_section(e.section)) return;
     if (seen.insert(frame::share_section_key(trim_share_name(e.section))).second) names.emplace_back(e.section);
   });

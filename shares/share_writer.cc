@@ -13,6 +13,7 @@
 #include "frame/line_continuation.h"
 #include "frame/paths.h"
 #include "frame/runner.h"
+#include "frame/samba_names.h"
 #include "frame/whole_file.h"
 #include "shares/share_memory.h"
 #include "shares/share_reader.h"
@@ -111,6 +112,57 @@ bool has_entries(const SMB_USER_NODE *list) {
 // render_share_lists).
 constexpr bool is_added_where_missing(Field f) { return f != Field::kValidUsers && f != Field::kAdminOnly; }
 
+// The list keys, by index in kListKeys, that Samba reads for a share from
+// lines outside its record's part: [global]'s (every share's default), and
+// those of every section it takes for the share, lines before "comment"
+// included. A line added for such a key would replace that list for the
+// share: users it denied, or kept read only, would lose that. An included
+// file may set any key of any share, and a share that copies another may
+// have any key from it.
+class ListsSetElsewhere {
+ public:
+  explicit ListsSetElsewhere(std::string_view text) {
+    std::string joined;
+    unsigned *keys = nullptr;  // the current section's
+    for (std::size_t pos = 0; pos < text.size();) {
+      const TextLine raw = next_text_line(text, pos, joined);
+      pos = raw.next;
+      if (!may_be_header_comment_or_list(raw.text)) continue;
+      const Line parsed = classify_line(raw.text, raw.may_be_header);
+      if (parsed.kind == Line::kHeader) {
+        keys = frame::is_printers_section(parsed.text) ? nullptr
+               : frame::is_global_section(parsed.text) ? &global_
+                                                        : &shares_[frame::share_section_key(parsed.text)];
+      } else if (parsed.kind == Line::kKey) {
+        const ListKey *key = list_key(parsed.field);
+        if (keys != nullptr && key != nullptr) *keys |= 1U << (key - kListKeys);
+      } else if (sets_parameter(parsed.text, "include")) {
+        global_ = kAnyList;
+      } else if (keys != nullptr && sets_parameter(parsed.text, "copy")) {
+        *keys = kAnyList;
+      }
+    }
+  }
+
+  unsigned for_share(std::string_view section) const {
+    const auto it = shares_.find(frame::share_section_key(section));
+    return global_ | (it == shares_.end() ? 0U : it->second);
+  }
+
+ private:
+  static constexpr unsigned kAnyList = (1U << kListCount) - 1;
+  unsigned global_ = 0;
+  std::unordered_map<std::string, unsigned> shares_;
+};
+
+// Appends `key` = the list in the writer's grammar, and a line feed.
+Status append_list_line(std::string &line, const ListKey &key, const SMB_USER_NODE *list) {
+  line.append(key.key).append(" = ");
+  NAS_RETURN_IF_ERROR(append_list_value(line, list));
+  line.push_back('\n');
+  return Status::ok();
+}
+
 // Whether the list value of `trimmed_line` holds an entry that is not empty.
 bool value_has_entries(std::string_view trimmed_line) {
   std::string_view rest = list_value(trimmed_line);
@@ -138,23 +190,29 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   // A list that holds entries but has no line in the record's part of its
   // section gets one after the record's last list line (or its "comment"
   // line): a grant or a deny must not be dropped for want of a line to
-  // carry it. Not "valid users": without its line the share is open to
-  // everyone, and the list the grants leave ("root" and the names granted)
-  // would close it to all others. Nor "admin only", the appliance's own
-  // key, which Samba ignores. Both are written only where the section has
-  // them. A chain read from the file has no such list, so a file written
-  // back unedited gains no line.
+  // carry it. Only where Samba reads no such list for the share from
+  // anywhere else (ListsSetElsewhere), which the line would replace. Not
+  // "valid users": without its line the share is open to everyone, and the
+  // list the grants leave ("root" and the names granted) would close it to
+  // all others. Nor "admin only", the appliance's own key, which Samba
+  // ignores. Both are written only where the section has them. A chain
+  // read from the file has no such list, so a file written back unedited
+  // gains no line.
+  std::optional<ListsSetElsewhere> elsewhere;  // made once a line may be added
   auto add_missing_lists = [&]() -> Status {
     if (current == nullptr) return Status::ok();
+    unsigned wanted = 0;
+    for (std::size_t k = 0; k < kListCount; ++k)
+      if ((seen >> k & 1U) == 0 && is_added_where_missing(kListKeys[k].field) &&
+          has_entries(current->*(kListKeys[k].member)))
+        wanted |= 1U << k;
+    if (wanted == 0) return Status::ok();
+    if (!elsewhere) elsewhere.emplace(text);
+    wanted &= ~elsewhere->for_share(section);
     line.clear();
-    for (std::size_t k = 0; k < kListCount; ++k) {
-      const ListKey &key = kListKeys[k];
-      if ((seen >> k & 1U) != 0 || !is_added_where_missing(key.field) || !has_entries(current->*(key.member)))
-        continue;
-      line.append(key.key).append(" = ");
-      NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key.member)));
-      line.push_back('\n');
-    }
+    for (std::size_t k = 0; k < kListCount; ++k)
+      if ((wanted >> k & 1U) != 0)
+        NAS_RETURN_IF_ERROR(append_list_line(line, kListKeys[k], current->*(kListKeys[k].member)));
     if (line.empty()) return Status::ok();
     // A line that was replaced here ended in its line feed; one of the
     // file's may lack it, or continue on the line after.
@@ -205,10 +263,8 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
             // list of no one, which closes the share, while "valid users = "
             // is no list and opens it to everyone.
             if (!has_entries(current->*(key->member)) && !value_has_entries(parsed.text)) break;
-            line.assign(key->key);
-            line.append(" = ");
-            NAS_RETURN_IF_ERROR(append_list_value(line, current->*(key->member)));
-            line.push_back('\n');
+            line.clear();
+            NAS_RETURN_IF_ERROR(append_list_line(line, *key, current->*(key->member)));
             NAS_RETURN_IF_ERROR(out.write(text.substr(copied_to, pos - copied_to)));
             NAS_RETURN_IF_ERROR(out.write(line));
             copied_to = next;

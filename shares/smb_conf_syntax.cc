@@ -170,10 +170,19 @@ bool names_list_key(std::string_view t, std::string_view key) {
 
 bool names_comment_key(std::string_view t) {
   const auto name = key_name(t);
-  return name && frame::same_samba_name(*name, kCommentKey);
+  return name && is_comment_key(*name);
 }
 
 }  // namespace
+
+bool sets_parameter(std::string_view trimmed_line, std::string_view name) {
+  const auto key = key_name(trimmed_line);
+  return key && frame::same_samba_name(*key, name);
+}
+
+bool is_comment_key(std::string_view name) {
+  return name.starts_with(kCommentKey) || frame::same_samba_name(name, kCommentKey);
+}
 
 Line classify_line(std::string_view raw, bool may_be_header) {
   const std::string_view t = trim_blanks(raw);

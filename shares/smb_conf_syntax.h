@@ -69,6 +69,16 @@ std::string_view trim_blanks(std::string_view s);
 // false (TextLine) it is never a header.
 Line classify_line(std::string_view raw, bool may_be_header = true);
 
+// Whether `trimmed_line` sets the parameter `name`: its text before "=" is
+// that name as Samba compares parameter names ("Include", "co py").
+bool sets_parameter(std::string_view trimmed_line, std::string_view name);
+
+// Whether a key named `name` (its text before "=", trimmed) is the comment
+// key that makes a section a share: one that begins with "comment", as a
+// record's first line, or one that Samba takes for it ("Comment",
+// "COM MENT").
+bool is_comment_key(std::string_view name);
+
 // False for a line that classify_line() cannot make a header, the comment
 // line or a line of one of the six lists: the writer leaves such lines as
 // they are without classifying them. Decided by the first non-blank byte.

@@ -63,13 +63,10 @@ check_cases() {
   done
 }
 check_cases
-# An include of a folder: smbd reads nothing from it and goes on (and so
-# must every lookup, of this share and of the others).
-printf '[incdir]\ncomment = c\npath = /srv/it/incdir\nvalid users = alice\ninclude = /srv/it/emptydir\nwrite list = alice\n' \
-  >> "$root/etc/config/smb.conf"
 # A section without list lines, and one whose comment key is spelt
 # "Comment": a grant and a deny through the library must reach smbd (they
-# were written nowhere, and bob kept his access).
+# were written nowhere, and bob kept his access). Made before the include
+# below, as the writer adds no list line to a file that includes another.
 mkdir -p /srv/it/hand /srv/it/cap
 chmod 777 /srv/it/hand /srv/it/cap
 printf '[hand]\ncomment = c\npath = /srv/it/hand\n' >> "$root/etc/config/smb.conf"
@@ -77,6 +74,10 @@ printf '[cap]\nComment = c\npath = /srv/it/cap\nwrite list = bob\n' >> "$root/et
 for share in hand cap; do
   "$cli" --root "$root" share grant "$share" 'alice(w)' 'bob(i)' > /dev/null
 done
+# An include of a folder: smbd reads nothing from it and goes on (and so
+# must every lookup, of this share and of the others).
+printf '[incdir]\ncomment = c\npath = /srv/it/incdir\nvalid users = alice\ninclude = /srv/it/emptydir\nwrite list = alice\n' \
+  >> "$root/etc/config/smb.conf"
 kill -HUP "$smbd_pid"
 for _ in $(seq 50); do
   smb alice incdir ls && smb alice hand ls && smb alice cap ls && break

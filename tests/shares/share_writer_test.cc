@@ -194,10 +194,9 @@ TEST_F(ShareWriter, AListWithEntriesGetsALineWhereItsSectionHasNone) {
        "[pub]\ncomment = p\nwrite list = \"bob\"\npath = /share/pub\n\n# next\n[x]\ncomment = x\n",
        "[pub]\ncomment = p\nwrite list = \"alice\"\ninvalid users = \"carol\"\nadmin users = \"admin\"\n"
        "path = /share/pub\n\n# next\n[x]\ncomment = x\n"},
-      {"a line before the comment line is not the record's",
-       "[pub]\ninvalid users = dave\ncomment = p\n",
-       "[pub]\ninvalid users = dave\ncomment = p\ninvalid users = \"carol\"\nwrite list = \"alice\"\n"
-       "admin users = \"admin\"\n"},
+      // A line added after the comment would end dave's deny for Samba.
+      {"a list set before the comment line gets no line", "[pub]\ninvalid users = dave\ncomment = p\n",
+       "[pub]\ninvalid users = dave\ncomment = p\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
       {"a last line without its line end", "[pub]\ncomment = p",
        "[pub]\ncomment = p\ninvalid users = \"carol\"\nwrite list = \"alice\"\nadmin users = \"admin\"\n"},
       {"after a last list line without its line end, replaced", "[pub]\ncomment = p\nwrite list = bob",
@@ -233,6 +232,41 @@ TEST_F(ShareWriter, AListWithEntriesGetsALineWhereItsSectionHasNone) {
     const std::string once = conf();
     EXPECT_EQ(rewrite(nullptr), 0) << r.name;
     EXPECT_EQ(conf(), once) << r.name;
+  }
+}
+
+// A list line added to a share replaces, for Samba, the list the share
+// has from [global] or from another section it takes for the share: bob,
+// denied there, would be let in by carol's deny. Such a list, and every
+// list where an included file or a copied share may set it, gets no line.
+TEST_F(ShareWriter, NoLineIsAddedForAListSambaReadsElsewhere) {
+  struct Row {
+    const char *name;
+    const char *before;
+    const char *after;  // null: as before
+  } rows[] = {
+      {"both set in [global]", "[global]\ninvalid users = bob\nread list = erin\n[pub]\ncomment = p\npath = /tmp\n",
+       nullptr},
+      {"one set in [global]", "[global]\ninvalid users = bob\n[pub]\ncomment = p\n",
+       "[global]\ninvalid users = bob\n[pub]\ncomment = p\nread list = \"alice\"\n"},
+      {"set in a later section of the share", "[pub]\ncomment = p\n[x]\ncomment = x\n[PUB]\ninvalid users = bob\n",
+       "[pub]\ncomment = p\nread list = \"alice\"\n[x]\ncomment = x\n[PUB]\ninvalid users = bob\n"},
+      {"an included file anywhere", "[x]\ncomment = x\ninclude = /etc/other.conf\n[pub]\ncomment = p\n", nullptr},
+      {"the share copies another", "[x]\ncomment = x\n[pub]\ncomment = p\nCopy = x\n", nullptr},
+      {"another share copies one", "[y]\ncomment = y\n[x]\ncopy = y\n[pub]\ncomment = p\n",
+       "[y]\ncomment = y\n[x]\ncopy = y\n[pub]\ncomment = p\ninvalid users = \"carol\"\nread list = \"alice\"\n"},
+  };
+  for (const Row &r : rows) {
+    write_conf(r.before);
+    EXPECT_EQ(rewrite([](SMB_SHARE_RECORD *c) {
+                SMB_SHARE_RECORD *pub = find_record(c, "pub");
+                ASSERT_NE(pub, nullptr);
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->invalid_users, "carol").is_ok());
+                ASSERT_TRUE(nas::shares::add_user_to_list_tail(&pub->read_list, "alice").is_ok());
+              }),
+              0)
+        << r.name;
+    EXPECT_EQ(conf(), r.after ? r.after : r.before) << r.name;
   }
 }
 

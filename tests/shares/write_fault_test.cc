@@ -404,6 +404,18 @@ TEST_F(WriteFault, RemoveWhoseEntryCannotBeWrittenReportsIt) {
   EXPECT_EQ(read(kEncMigrate), "[media]\nenc_migrate_type = 1\n");
 }
 
+// An entry file that is there but cannot be locked (its lock file cannot
+// be made: no room, no rights; here a folder in its place) keeps the entry:
+// that is no "no file", and the removal must not answer success.
+TEST_F(WriteFault, RemoveWhoseEntryFileCannotBeLockedReportsIt) {
+  write_conf("[global]\nworkgroup = W\n[docs]\ncomment = d\npath = /share/CACHEDEV1_DATA/docs\n");
+  write(kEncMigrate, "[docs]\nenc_migrate_type = 0\n");
+  ASSERT_EQ(::mkdir((host(kEncMigrate) + ".lckfile").c_str(), 0700), 0);
+  EXPECT_EQ(Remove_NAS_Share("docs"), NAS_ERR_FAIL);
+  EXPECT_EQ(conf(), "[global]\nworkgroup = W\n");
+  EXPECT_EQ(read(kEncMigrate), "[docs]\nenc_migrate_type = 0\n");
+}
+
 // The list edits of the whole file report a failed folder flush after the
 // rename as smb_write_info does, with the new lists in place.
 TEST_F(WriteFault, ListEditsWhoseFolderFlushFailsReportItWithTheNewListsInPlace) {
