@@ -395,17 +395,20 @@ TEST_F(ShareCreate, SectionsThatSambaMergesAreOneShare) {
 
 // Samba takes "Comment" and "COM MENT" for the comment key: such a section
 // is a share it serves, listed, removable, and no second section of its
-// name may be made (Samba would merge the two).
+// name may be made (Samba would merge the two). A line that begins with
+// "comment" starts a record, and so makes a share too.
 TEST_F(ShareCreate, ACommentKeySpeltOtherwiseMakesAShare) {
-  write(kSmbConf, "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n[team]\nCOM MENT = t\n");
-  char list[2][NAS_SHARE_NAME_SIZE];
-  EXPECT_EQ(Get_NAS_Share_List(list, 2), 2);
+  write(kSmbConf, "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n[team]\nCOM MENT = t\n"
+                  "[notes]\ncomments = n\n");
+  char list[3][NAS_SHARE_NAME_SIZE];
+  EXPECT_EQ(Get_NAS_Share_List(list, 3), 3);
   EXPECT_STREQ(list[0], "pub");
   EXPECT_STREQ(list[1], "team");
+  EXPECT_STREQ(list[2], "notes");
   const NAS_SHARE_CREATE_INFO i = info("PUB");
   EXPECT_EQ(Create_NAS_Share(&i), NAS_ERR_EXISTS);
   EXPECT_EQ(Remove_NAS_Share("team"), NAS_OK);
-  EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n");
+  EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n[notes]\ncomments = n\n");
 }
 
 // Creation and removal sweep the temporaries that writers killed before
