@@ -50,7 +50,11 @@
  *   "read list", "write list" or "admin users" that holds entries while the
  *   record's part of its section has no line for it gets one, after the
  *   record's last list line (or its "comment" line), so that no grant or
- *   deny is lost for want of a line. "valid users" (without its line the
+ *   deny is lost for want of a line; but not where Samba reads that list
+ *   for the share from elsewhere, which the line would replace: [global],
+ *   another section of the share (lines before its "comment" line too), or,
+ *   for every list, a file that includes another ("include") or a share
+ *   that copies one ("copy"). "valid users" (without its line the
  *   share is open to everyone, which a list of "root" and the names
  *   granted would end) and "admin only" (the appliance's own key, which
  *   Samba ignores) are written only where the section has them. (When that place is the end of a file whose last line
