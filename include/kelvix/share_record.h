@@ -46,22 +46,23 @@
  *   every other line byte for byte. A list line that holds no entry (such as
  *   'valid users = ""' or "valid users = ,", which Samba reads as a list
  *   of no one, unlike "valid users = ", no list at all) is copied as it is
- *   while the record's list is empty. A list of "invalid users",
- *   "read list", "write list" or "admin users" that holds entries while the
- *   record's part of its section has no line for it gets one, after the
- *   record's last list line (or its "comment" line), so that no grant or
- *   deny is lost for want of a line; but not where Samba reads that list
- *   for the share from elsewhere, which the line would replace: [global],
- *   another section of the share (lines before its "comment" line too), or,
- *   for every list, a file that includes another ("include") or a share
- *   that copies one ("copy"). "valid users" (without its line the
- *   share is open to everyone, which a list of "root" and the names
- *   granted would end) and "admin only" (the appliance's own key, which
- *   Samba ignores) are written only where the section has them. (When that place is the end of a file whose last line
- *   is a run left open there, empty lines close the run first; a "\" that
- *   was text only because nothing followed it is then dropped from that
- *   line's value, as Samba reads it.) A chain written back as it was read
- *   adds no line. No other field is written.
+ *   while the record's list is empty.
+ * - A list of "invalid users", "read list", "write list" or "admin users"
+ *   that holds entries while the record's part of its section has no line
+ *   for it gets one, after the record's last list line (or its "comment"
+ *   line), so that no grant or deny is lost for want of a line. Not where
+ *   Samba reads that list for the share from elsewhere, which the line
+ *   would replace: [global], another section of the share (lines before
+ *   its "comment" line too), or, for every list, a file that includes
+ *   another ("include") or a share that copies one ("copy"). "valid users"
+ *   (without its line the share is open to everyone, which a list of
+ *   "root" and the names granted would end) and "admin only" (the
+ *   appliance's own key, which Samba ignores) are written only where the
+ *   section has them. When the line goes at the end of a file whose last
+ *   line is a run left open there, empty lines close the run first; a "\"
+ *   that was text only because nothing followed it is then dropped from
+ *   that line's value, as Samba reads it. A chain written back as it was
+ *   read adds no line. No other field is written.
  * - A chain and all its lists belong to whoever obtained it and are
  *   released with SMB_Free_Share_Info only. Records and nodes are carved
  *   from one allocation per chain: never pass them to free(), and link into
