@@ -281,13 +281,15 @@ void check_edit(std::string_view text, const ListSpot &spot, const std::function
 bool ends_in_open_mark(std::string_view text) { return nas::frame::separation_at_end(text).size() > 1; }
 
 // Whether `text` holds any of `names` as Samba compares parameter names,
-// anywhere (in any case, blanks left out): a coarse test, independent of
-// the writer's, of where a list may be set besides a record's lines.
+// anywhere (in any case, blanks and backslashes left out, so that a name
+// split over continued lines counts): a coarse test, independent of the
+// writer's, of where a list may be set besides a record's lines.
 bool mentions_any(std::string_view text, std::initializer_list<std::string_view> names) {
   auto folded = [](std::string_view s) {
     std::string out;
     for (char c : s)
-      if (!nas::frame::is_samba_space(c)) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      if (!nas::frame::is_samba_space(c) && c != '\\')
+        out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
     return out;
   };
   const std::string haystack = folded(text);
