@@ -194,8 +194,10 @@ int main(int argc, char **argv) {
           ->Unit(benchmark::kMillisecond);
     };
     using Fn = void (*)(benchmark::State &, const Case *);
-    const std::pair<const char *, Fn> timed[] = {
-        {"fgets", bm_fgets}, {"read", bm_read}, {"copy", bm_copy}, {"durable", bm_durable}, {"floor", bm_floor}, {"rewrite", bm_rewrite}, {"write", bm_write}};
+    const std::pair<const char *, Fn> timed[] = {{"fgets", bm_fgets},       {"read", bm_read},
+                                                 {"copy", bm_copy},         {"durable", bm_durable},
+                                                 {"floor", bm_floor},       {"rewrite", bm_rewrite},
+                                                 {"write", bm_write}};
     for (const auto &[what, fn] : timed) add(what, fn)->Repetitions(5)->ReportAggregatesOnly(true);
     add("testparm", bm_testparm)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
     add("configparser", bm_configparser)->UseManualTime()->Iterations(1);

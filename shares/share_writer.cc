@@ -108,6 +108,9 @@ bool has_entries(const SMB_USER_NODE *list) {
   return false;
 }
 
+// A list's bit in the masks of lists below: 1 << its index in kListKeys.
+unsigned list_bit(const ListKey &key) { return 1U << (&key - kListKeys); }
+
 // The lists that get a line in a section that has none for them (see
 // render_share_lists).
 constexpr bool is_added_where_missing(Field f) { return f != Field::kValidUsers && f != Field::kAdminOnly; }
@@ -135,7 +138,7 @@ class ListsSetElsewhere {
                                                         : &shares_[frame::share_section_key(parsed.text)];
       } else if (parsed.kind == Line::kKey) {
         const ListKey *key = list_key(parsed.field);
-        if (keys != nullptr && key != nullptr) *keys |= 1U << (key - kListKeys);
+        if (keys != nullptr && key != nullptr) *keys |= list_bit(*key);
       } else if (sets_parameter(parsed.text, "include")) {
         global_ = kAnyList;
       } else if (keys != nullptr && sets_parameter(parsed.text, "copy")) {
@@ -202,17 +205,15 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
   auto add_missing_lists = [&]() -> Status {
     if (current == nullptr) return Status::ok();
     unsigned wanted = 0;
-    for (std::size_t k = 0; k < kListCount; ++k)
-      if ((seen >> k & 1U) == 0 && is_added_where_missing(kListKeys[k].field) &&
-          has_entries(current->*(kListKeys[k].member)))
-        wanted |= 1U << k;
+    for (const ListKey &key : kListKeys)
+      if ((seen & list_bit(key)) == 0 && is_added_where_missing(key.field) && has_entries(current->*(key.member)))
+        wanted |= list_bit(key);
     if (wanted == 0) return Status::ok();
     if (!elsewhere) elsewhere.emplace(text);
     wanted &= ~elsewhere->for_share(section);
     line.clear();
-    for (std::size_t k = 0; k < kListCount; ++k)
-      if ((wanted >> k & 1U) != 0)
-        NAS_RETURN_IF_ERROR(append_list_line(line, kListKeys[k], current->*(kListKeys[k].member)));
+    for (const ListKey &key : kListKeys)
+      if ((wanted & list_bit(key)) != 0) NAS_RETURN_IF_ERROR(append_list_line(line, key, current->*(key.member)));
     if (line.empty()) return Status::ok();
     // A line that was replaced here ended in its line feed; one of the
     // file's may lack it, or continue on the line after.
@@ -256,7 +257,7 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
       case Line::kKey:
         if (current != nullptr) {
           if (const ListKey *key = list_key(parsed.field)) {
-            seen |= 1U << (key - kListKeys);
+            seen |= list_bit(*key);
             insert_at = next;
             // A line of no entries stays as it is while the record's list
             // is still empty: to Samba 'valid users = ""' (or "= ,") is a

@@ -7,9 +7,10 @@
  *   (KELVIX_NAS_ROOT, "/" when unset).
  * - Every share section that has a "comment" line gives one record, in file
  *   order, from that line on (a line beginning with "comment", or one whose
- *   name before "=" Samba takes for it: "Comment", "COMMENT"); the sections "printers" and "global" (also spelt "globals")
- *   never do, in any case and with any blanks, as Samba names them: these
- *   are its printer service and every share's defaults, never written.
+ *   name before "=" Samba takes for it: "Comment", "COMMENT"); the sections
+ *   "printers" and "global" (also spelt "globals") never do, in any case
+ *   and with any blanks, as Samba names them: these are its printer
+ *   service and every share's defaults, never written.
  *   A header line starts with "[" and ends at its first "]"; what follows
  *   on the line is ignored. Text fields are NUL-terminated and cut to
  *   their capacity minus one; a flag is 1 only when its value is exactly
