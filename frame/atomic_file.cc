@@ -125,19 +125,31 @@ Status AtomicFile::write_through(std::string_view data) {
   written_ += data.size();
   // Starting the writeback of a large file while the rest of it is still
   // being produced lets the device work alongside the caller, so commit's
-  // fsync waits only for the tail. It is a hint: fsync still makes the
-  // content durable and reports any I/O error, so its result is not needed.
-  if (written_ - handed_off_ >= kWritebackChunk) {
-    (void)::sync_file_range(fd_.get(), static_cast<off_t>(handed_off_), static_cast<off_t>(written_ - handed_off_),
-                            SYNC_FILE_RANGE_WRITE);
-    handed_off_ = written_;
-  }
+  // fsync waits only for the tail.
+  if (written_ - handed_off_ >= kWritebackChunk) hand_off();
+  return Status::ok();
+}
+
+void AtomicFile::hand_off() {
+  // A hint: fsync still makes the content durable and reports any I/O
+  // error, so its result is not needed.
+  (void)::sync_file_range(fd_.get(), static_cast<off_t>(handed_off_), static_cast<off_t>(written_ - handed_off_),
+                          SYNC_FILE_RANGE_WRITE);
+  handed_off_ = written_;
+}
+
+Status AtomicFile::flush_pending() {
+  NAS_RETURN_IF_ERROR(write_through(pending_));
+  pending_.clear();
   return Status::ok();
 }
 
 Status AtomicFile::write_out() {
-  NAS_RETURN_IF_ERROR(write_through(pending_));
-  pending_.clear();
+  NAS_RETURN_IF_ERROR(flush_pending());
+  // Blocks are given to delayed-allocation data only at writeback: without
+  // it the first fsync's journal commit would not carry this temporary's
+  // blocks, and its own fsync would need a commit of its own.
+  if (written_ > handed_off_) hand_off();
   return Status::ok();
 }
 
@@ -151,13 +163,13 @@ Status AtomicFile::write(std::string_view data) {
     return Status::ok();
   }
   // A large piece goes straight to the file rather than through a copy.
-  NAS_RETURN_IF_ERROR(write_out());
+  NAS_RETURN_IF_ERROR(flush_pending());
   return write_through(data);
 }
 
 Status AtomicFile::prepare() {
   if (!fd_ && !failed_) return Status::ok();  // prepared already
-  Status st = write_out();  // fails at once after a failed step, which abandons below
+  Status st = flush_pending();  // fails at once after a failed step, which abandons below
   if (st.is_ok() && ::fsync(fd_.get()) != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (st.is_ok() && fd_.close() != 0) st = status_from_errno(errno, NAS_ERR_FAIL);
   if (!st.is_ok()) {

@@ -38,10 +38,11 @@ class AtomicFile {
   // abandoned.
   Status write(std::string_view data);
 
-  // Hands what is still gathered to the temporary, without an fsync. A
-  // caller replacing several files writes each out before preparing any:
-  // the first fsync's journal commit then carries every temporary, and the
-  // later fsyncs have little left to wait for. NAS_ERR_FAIL as write().
+  // Hands what is still gathered to the temporary and starts its
+  // writeback, without an fsync. A caller replacing several files writes
+  // each out before preparing any: the first fsync's journal commit then
+  // carries every temporary, and the later fsyncs have little left to wait
+  // for. NAS_ERR_FAIL as write().
   Status write_out();
 
   // Makes the new content complete on disk: what is still gathered is
@@ -75,6 +76,9 @@ class AtomicFile {
   AtomicFile(std::string real_path, std::string temp_path, UniqueFd fd)
       : real_path_(std::move(real_path)), temp_path_(std::move(temp_path)), fd_(std::move(fd)) {}
   Status write_through(std::string_view data);
+  Status flush_pending();
+  // Starts the writeback of what was written since the last hand-off.
+  void hand_off();
   void abandon();
 
   std::string real_path_;
