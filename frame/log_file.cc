@@ -48,8 +48,14 @@ std::string log_time_stamp() {
 }
 
 bool append_log_record(const std::string &log_path, std::string_view record) {
-  if (!make_log_dir(dir_name(log_path))) return false;
-  UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
+  const auto open_log = [&] {
+    return UniqueFd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
+  };
+  // The folder is made only when the log cannot be opened for want of it:
+  // a trace is written on every share change, and its folder almost always
+  // exists.
+  UniqueFd fd = open_log();
+  if (!fd && errno == ENOENT && make_log_dir(dir_name(log_path))) fd = open_log();
   if (!fd) return false;
   // The lock keeps concurrent writers' records whole even when one line is
   // written in more than one piece.
