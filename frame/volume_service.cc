@@ -34,6 +34,16 @@ Result<const Volume *> required(const Volume *v) {
   return v;
 }
 
+// The volume covering `path`, from one read of the volume list.
+Result<Volume> volume_covering(std::string_view path) {
+  if (path.empty() || path.front() != '/') return Status(NAS_ERR_BAD_ARG);
+  auto volumes = read_volumes();
+  if (!volumes) return volumes.status();
+  auto v = required(find_covering(*volumes, path));
+  if (!v) return v.status();
+  return **v;
+}
+
 // The volume on drive `drive_no`, the lowest-numbered one when several are
 // (volumes come sorted by number).
 Result<Volume> find_drive_volume(int drive_no) {
@@ -147,12 +157,15 @@ Result<int> volume_of_share(std::string_view share, bool must_be_mounted) {
 }
 
 Result<int> volume_covering_path(std::string_view path) {
-  if (path.empty() || path.front() != '/') return Status(NAS_ERR_BAD_ARG);
-  auto volumes = read_volumes();
-  if (!volumes) return volumes.status();
-  auto v = required(find_covering(*volumes, path));
+  auto v = volume_covering(path);
   if (!v) return v.status();
-  return (*v)->number;
+  return v->number;
+}
+
+Result<int> fs_type_covering_path(std::string_view path) {
+  auto v = volume_covering(path);
+  if (!v) return v.status();
+  return v->fs_type;
 }
 
 Result<int> volume_on_drive(int drive_no) {

@@ -31,6 +31,10 @@ Result<std::pair<int, std::string>> default_volume_path();
 
 Result<int> volume_of_share(std::string_view share, bool must_be_mounted);
 Result<int> volume_covering_path(std::string_view path);
+// The file-system type of the volume covering `path`, from one read of
+// the volume list (the same answer as volume_fs_type of
+// volume_covering_path).
+Result<int> fs_type_covering_path(std::string_view path);
 Result<int> volume_on_drive(int drive_no);
 // The distinct volumes that shares lie on, increasing.
 Result<std::vector<int>> volumes_of_shares();

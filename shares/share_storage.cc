@@ -69,9 +69,7 @@ StorageKeys storage_keys(std::string_view name, const std::string &path) {
     return type ? *type : -1;
   };
   lookup.volume_fs_type = [](const std::string &mount_dir) -> std::optional<int> {
-    auto volume = frame::volume_covering_path(mount_dir);
-    if (!volume) return std::nullopt;
-    auto type = frame::volume_fs_type(*volume);
+    auto type = frame::fs_type_covering_path(mount_dir);
     if (!type) return std::nullopt;
     return *type;
   };
