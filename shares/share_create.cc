@@ -198,7 +198,12 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   if (!share) return share.status();
   const std::string &name = share->name;
   if (is_refused_share_name(name)) return Status(NAS_ERR_EXISTS);
-  const std::string mangled = mangled_names_value(share->mangled_names_mode);
+  // Both asked before smb.conf is locked. The global "mangled names" is
+  // read only for a share that gets the add-on steps, the only ones that
+  // write the key: on a box of a thousand shares that read is a pass over
+  // the whole file.
+  const bool add_on_steps = !web_folder_opens(name);
+  const std::string mangled = add_on_steps ? mangled_names_value(share->mangled_names_mode) : std::string();
 
   // One exclusive hold of smb.conf's lock from the name check to the
   // rename: no other writer can add the name in between.
@@ -217,7 +222,6 @@ Status create_share(const NAS_SHARE_CREATE_INFO &info) {
   const StorageKeys storage = storage_keys(name, share->path);
   facts.check_valid = storage.check_valid;
   facts.strict_allocate = storage.strict_allocate;
-  const bool add_on_steps = !web_folder_opens(name);
   if (add_on_steps) facts.mangled_names = mangled;
   auto section = appended_section(*smb_conf, name, share_section_keys(*share, facts));
   if (!section) return section.status();
