@@ -125,6 +125,13 @@ void BM_CreationFloor(benchmark::State &state) {
   }
 }
 
+// The FTP reload script alone, started as creation starts it: the part of
+// the floor above that no file work can make smaller.
+void BM_FtpReloadScript(benchmark::State &state) {
+  for (auto _ : state)
+    if (nas::frame::run_tool(nas::paths::kFtpScript, {"reload"}) != 0) state.SkipWithError("script failed");
+}
+
 // The frame's atomic rewrite of the same file (adds the folder's fsync).
 void BM_AtomicRewrite(benchmark::State &state) {
   const std::string path = g_sandbox->host("/etc/config/smb.conf");
@@ -135,6 +142,7 @@ void BM_AtomicRewrite(benchmark::State &state) {
 BENCHMARK(BM_Create1001stShare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CreationFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FtpReloadScript)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -148,11 +156,13 @@ int main(int argc, char **argv) {
   const double floor = reporter.seconds("BM_CopyFsyncRename");
   const double atomic = reporter.seconds("BM_AtomicRewrite");
   const double least = reporter.seconds("BM_CreationFloor");
+  const double script = reporter.seconds("BM_FtpReloadScript");
   nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
                           "<=", 2);
   nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
   std::printf("%-64s %8.2fx  (above 2: a target no creation can meet here)\n",
               "least any creation with the FTP reload script can cost / copy", least / floor);
+  std::printf("%-64s %8.2fx\n", "the FTP reload script alone / copy", script / floor);
   nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
   return 0;
 }
