@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "frame/buffer.h"
@@ -36,11 +37,14 @@ void fill_conf(const nas::frame::Volume &v, NAS_VOLUME_CONF &out) {
   nas::frame::copy_to_buffer(v.status, out.status, sizeof out.status);
 }
 
+// The mount point is built (and may run out of memory) before `out` is
+// touched, so that a failed fill leaves the caller's record as it was.
 void fill_conf_ex(const nas::frame::VolumeState &s, NAS_VOLUME_CONF_EX &out) {
+  const std::string mount_point = s.volume.mount_point();
   out = NAS_VOLUME_CONF_EX{};
   fill_conf(s.volume, out.conf);
   out.mounted = s.mounted ? 1 : 0;
-  nas::frame::copy_to_buffer(s.volume.mount_point(), out.mount_path, sizeof out.mount_path);
+  nas::frame::copy_to_buffer(mount_point, out.mount_path, sizeof out.mount_path);
   nas::frame::copy_to_buffer(s.device, out.device, sizeof out.device);
 }
 
@@ -139,10 +143,13 @@ int Get_All_Volumes_Conf_Ex_2(NAS_VOLUME_CONF_EX **list) {
       *list = nullptr;
       return 0;
     }
-    auto *out = static_cast<NAS_VOLUME_CONF_EX *>(std::calloc(states->size(), sizeof(NAS_VOLUME_CONF_EX)));
+    // Owned here until it is handed out: a fill that runs out of memory
+    // must not leak the array.
+    std::unique_ptr<NAS_VOLUME_CONF_EX, void (*)(void *)> out(
+        static_cast<NAS_VOLUME_CONF_EX *>(std::calloc(states->size(), sizeof(NAS_VOLUME_CONF_EX))), std::free);
     if (out == nullptr) return NAS_ERR_NO_MEMORY;
-    for (std::size_t i = 0; i < states->size(); ++i) fill_conf_ex((*states)[i], out[i]);
-    *list = out;
+    for (std::size_t i = 0; i < states->size(); ++i) fill_conf_ex((*states)[i], out.get()[i]);
+    *list = out.release();
     return static_cast<int>(states->size());
   });
 }
