@@ -19,7 +19,11 @@ int set_item(const char *user, db::ProfileField field, const char *value) {
 
 int get_item(const char *user, db::ProfileField field, char *buf, uint32_t size) {
   if (user == nullptr || buf == nullptr) return NAS_ERR_INVALID;
-  return guarded([&] { return db::get_profile_item(user, field, buf, size).code(); });
+  const int rc = guarded([&] { return db::get_profile_item(user, field, buf, size).code(); });
+  // A failure before the lookup ended (memory ran out) has not emptied the
+  // buffer yet; every failure leaves the empty text.
+  if (rc < 0 && size > 0) buf[0] = '\0';
+  return rc;
 }
 
 }  // namespace

@@ -75,4 +75,31 @@ TEST_F(UserDbAllocFault, InitOutOfMemoryLeavesNothingAndReturns) {
   EXPECT_EQ(config_files(), created);
 }
 
+// The profile getters leave the empty text in the buffer on any failure,
+// memory running out included: a caller that prints the buffer after a
+// failed call must not print what it held before.
+TEST_F(UserDbAllocFault, ProfileGetterEmptiesTheBufferWhenMemoryRunsOut) {
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  ASSERT_EQ(Set_System_User_Full_Name_Ex("alice", "Alice L."), NAS_OK);
+  long n = 1;
+  for (;; ++n) {
+    // 1: failed with a filled buffer; 2: failed with the empty text;
+    // 3: succeeded.
+    const int status = nas::testing::run_in_child([n] {
+      char buf[32] = "stale";
+      g_news = 0;
+      g_fail_from = n;
+      const int rc = Get_System_User_Full_Name_Ex("alice", buf, sizeof buf);
+      g_fail_from = 0;
+      if (rc == NAS_OK) return 3;
+      return buf[0] == '\0' ? 2 : 1;
+    });
+    const std::string at = "memory gone from allocation " + std::to_string(n);
+    ASSERT_NE(status, -1) << at << ": the call did not return";
+    if (status == 3) break;
+    EXPECT_EQ(status, 2) << at << ": the buffer still holds its old text";
+  }
+  EXPECT_GT(n, 1) << "no allocation met";
+}
+
 }  // namespace
