@@ -527,7 +527,10 @@ TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
         "alice:x:500:100:Alice Liddell,Room 1:/share/homes/alice:/bin/sh\n"
         "dom1:x:1000:100:pdc:/tmp:/bin/false\n"
         "dom2:x:1001:100:both:/tmp:/bin/false\n"
-        "plain:x:1002:100::/tmp:/bin/false\n");
+        "plain:x:1002:100::/tmp:/bin/false\n" +
+            std::string(32, 'm') + ":x:1003:100:Longest:/tmp:/bin/sh\n" + std::string(33, 'n') +
+            ":x:1004:100:Too Long:/tmp:/bin/sh\n");
+  const std::string longest(32, 'm'), too_long(33, 'n');
   using Getter = int (*)(const char *, char *, int);
   struct Case {
     const char *label;
@@ -550,6 +553,8 @@ TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
       {"unknown user email", Get_System_User_Email, "mallory", 64, NAS_ERR_NO_USER, nullptr},
       {"size 0", Get_System_User_Full_Name, "alice", 0, NAS_ERR_BAD_ARG, nullptr},
       {"null user", Get_System_User_Full_Name, nullptr, 64, NAS_ERR_BAD_ARG, nullptr},
+      {"name of 32 bytes", Get_System_User_Full_Name, longest.c_str(), 64, NAS_OK, "Longest"},
+      {"name past 32 bytes is no user", Get_System_User_Full_Name, too_long.c_str(), 64, NAS_ERR_NO_USER, nullptr},
   };
   for (const Case &c : cases) {
     char buf[64] = "untouched";
