@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -165,6 +166,12 @@ class MigrateEntry {
       });
       if (!has_fields)
         if (auto edit = conf::edit_remove_section(text, share_, Case::kSensitive)) text = conf::apply(text, *edit);
+    }
+    // A file this creation brought into being, left with nothing in it,
+    // goes again rather than staying behind empty.
+    if (!before_ && text.empty()) {
+      if (::unlink(lock->real_path().c_str()) == 0) (void)frame::sync_directory(frame::dir_name(lock->real_path()));
+      return;
     }
     (void)replace_locked(*lock, {text});
   }

@@ -1,7 +1,7 @@
-// Rewrites whose writes or fsyncs the kernel refuses: a full disk, an I/O
-// error, a folder whose flush fails after the rename; and a tool's output
-// file that cannot be opened. This program defines its own write, fsync
-// and open, which fail on the armed descriptor or path with the armed
+// Rewrites whose writes, fsyncs or renames the kernel refuses: a full disk,
+// an I/O error, a folder whose flush fails after the rename; and a tool's
+// output file that cannot be opened. This program defines its own write,
+// fsync, rename and open, which fail on the armed descriptor or path with the armed
 // errno and pass every other call on. It is a program of its own so that
 // no other test runs with them.
 #include <kelvix/accounts.h>
@@ -34,10 +34,11 @@
 
 namespace {
 
-enum class Call { kWrite, kFsync, kOpen };
+enum class Call { kWrite, kFsync, kOpen, kRename };
 
 // What fails: the calls of one kind on a descriptor (or, for open, a path)
-// whose path is `path` (or, with `prefix`, begins with it), `left` times at
+// (for rename, the source) whose path is `path` (or, with `prefix`, begins
+// with it), `left` times at
 // most, once `skip` such calls have passed.
 struct Fault {
   Call call = Call::kFsync;
@@ -92,6 +93,11 @@ extern "C" ssize_t write(int fd, const void *data, size_t size) {
 extern "C" int fsync(int fd) {
   if (fails(Call::kFsync, fd)) return -1;
   return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int rename(const char *from, const char *to) {
+  if (g_fault.left > 0 && g_fault.call == Call::kRename && fails_at(Call::kRename, from)) return -1;
+  return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
 namespace {
@@ -316,6 +322,42 @@ TEST_F(WriteFault, CreateThatCannotWriteItsFilesTouchesNothing) {
       EXPECT_EQ(read(kEncMigrate), row.enc_migrate) << row.what;
     }
     EXPECT_EQ(read("/var/log/kelvix_nas/services.log"), "") << row.what << ": a service was told";
+  }
+}
+
+// The entry file is renamed into place before smb.conf: when smb.conf's
+// own rename then fails, the entry file is put back as it was, and one that
+// was not there is not there afterwards either.
+TEST_F(WriteFault, CreateWhoseRenameFailsPutsTheEntryFileBack) {
+  struct Row {
+    const char *what;
+    const char *enc_migrate;  // null: no such file
+  };
+  const Row rows[] = {
+      {"no entry file", nullptr},
+      {"entry file", "[old]\nenc_migrate_type = 1\n"},
+  };
+  for (const Row &row : rows) {
+    const std::string before = "[global]\nworkgroup = W\n";
+    write_conf(before);
+    if (row.enc_migrate) {
+      write(kEncMigrate, row.enc_migrate);
+    } else if (exists(kEncMigrate)) {
+      ASSERT_EQ(::unlink(host(kEncMigrate).c_str()), 0) << row.what;
+    }
+    const std::vector<std::string> folder = entries_of("/etc/config");
+    NAS_SHARE_CREATE_INFO info{};
+    std::strcpy(info.name, "docs");
+    std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
+    arm_temporaries(Call::kRename, kConf, EIO);
+    EXPECT_EQ(Create_NAS_Share(&info), NAS_ERR_FAIL) << row.what;
+    EXPECT_TRUE(met()) << row.what;
+    EXPECT_EQ(conf(), before) << row.what;
+    EXPECT_FALSE(exists(std::string(kVolume) + "/docs")) << row.what << ": the folder made for the share";
+    EXPECT_EQ(entries_of("/etc/config"), folder) << row.what << ": a file or temporary was left";
+    if (row.enc_migrate) {
+      EXPECT_EQ(read(kEncMigrate), row.enc_migrate) << row.what;
+    }
   }
 }
 
