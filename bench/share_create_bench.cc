@@ -108,15 +108,15 @@ void BM_CopyFsyncRename(benchmark::State &state) {
 // replaced, the share's new enc_migrate.conf entry written, both durably
 // (one folder fsync), then the FTP reload script that creation must run
 // and wait for, started as creation starts it. (No lock, and smb.conf is
-// not even read for the names it holds.)
+// not even read for the names it holds.) Each run starts from the state a
+// creation starts from.
 void BM_CreationFloor(benchmark::State &state) {
   const std::string path = g_sandbox->host("/etc/config/smb.conf");
   const std::string migrate = g_sandbox->host("/etc/config/enc_migrate.conf");
   const std::string folder = g_sandbox->host("/share/CACHEDEV1_DATA/share1000");
   for (auto _ : state) {
     state.PauseTiming();
-    ::unlink(migrate.c_str());
-    ::rmdir(folder.c_str());
+    restore();
     state.ResumeTiming();
     if (::mkdir(folder.c_str(), 0777) != 0 || !nas::bench::copy_fsync_rename(path, path, false) ||
         !nas::frame::write_file_atomically(migrate, "[share1000]\nenc_migrate_type = 0\n").is_ok() ||
@@ -160,8 +160,8 @@ int main(int argc, char **argv) {
   nas::bench::print_ratio("create 1,001st share (FTP reload script runs) / copy+fsync+rename", with_scripts / floor,
                           "<=", 2);
   nas::bench::print_ratio("create 1,001st share (no service script) / copy+fsync+rename", library / floor, "<=", 2);
-  std::printf("%-64s %8.2fx  (above 2: a target no creation can meet here)\n",
-              "least any creation with the FTP reload script can cost / copy", least / floor);
+  std::printf("%-64s %8.2fx%s\n", "least any creation with the FTP reload script can cost / copy", least / floor,
+              least / floor > 2 ? "  (above 2: a target no creation can meet here)" : "");
   std::printf("%-64s %8.2fx\n", "the FTP reload script alone / copy", script / floor);
   nas::bench::print_ratio("create 1,001st share (no service script) / atomic rewrite", library / atomic, "<=", 2);
   return 0;
