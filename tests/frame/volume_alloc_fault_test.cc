@@ -4,46 +4,18 @@
 #include <kelvix/result.h>
 #include <kelvix/volume.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
 
-#include "tests/support/replaced_new.h"
+#include "tests/support/child_process.h"
+#include "tests/support/memory_gone_from.h"
 #include "tests/support/sandbox_test.h"
 
 // The leak check of the sanitizer build, when it is linked in.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
-
-long g_fail_from = 0;  // this allocation after arming and every later one fail (0: none)
-long g_news = 0;
-
-}  // namespace
-
-void *test_allocate(std::size_t size) {
-  if (g_fail_from > 0 && ++g_news >= g_fail_from) throw std::bad_alloc();
-  if (void *p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-namespace {
-
-// Runs `body` in a child (its own leak check at exit, nothing else running
-// short of memory) and gives its exit status, -1 when it did not exit.
-int run_in_child(const std::function<int()> &body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // Exit statuses of a child.
 constexpr int kSucceeded = 0;
@@ -86,10 +58,9 @@ TEST_F(VolumeAllocFault, OutOfMemoryLeavesTheOutParameterAndLeaksNothing) {
          NAS_VOLUME_CONF_EX conf, before;
          std::memset(&conf, 0x5a, sizeof conf);
          before = conf;
-         g_news = 0;
-         g_fail_from = n;
+         nas::testing::fail_allocations_from(n);
          const int rc = Get_One_Volume_Conf_Ex(1, &conf);
-         g_fail_from = 0;
+         nas::testing::allow_allocations();
          if (rc == NAS_OK) return kSucceeded;
          if (std::memcmp(&conf, &before, sizeof conf) != 0) return kOutChanged;
          return verdict(rc == NAS_ERR_NO_MEMORY ? kOutOfMemory : kOtherCode);
@@ -98,10 +69,9 @@ TEST_F(VolumeAllocFault, OutOfMemoryLeavesTheOutParameterAndLeaksNothing) {
        [](long n) {
          NAS_VOLUME_CONF_EX *list = reinterpret_cast<NAS_VOLUME_CONF_EX *>(&list);
          NAS_VOLUME_CONF_EX *const before = list;
-         g_news = 0;
-         g_fail_from = n;
+         nas::testing::fail_allocations_from(n);
          const int rc = Get_All_Volumes_Conf_Ex_2(&list);
-         g_fail_from = 0;
+         nas::testing::allow_allocations();
          if (rc == 2) {
            Free_Volume_Conf_List(list);
            return kSucceeded;
@@ -113,7 +83,7 @@ TEST_F(VolumeAllocFault, OutOfMemoryLeavesTheOutParameterAndLeaksNothing) {
   for (const Case &c : cases) {
     long n = 1;
     for (;; ++n) {
-      const int status = run_in_child([&] { return c.call(n); });
+      const int status = nas::testing::run_in_child([&] { return c.call(n); });
       const std::string at = std::string(c.what) + ", memory gone from allocation " + std::to_string(n);
       ASSERT_NE(status, -1) << at << ": the call did not return";
       if (status == kSucceeded) break;

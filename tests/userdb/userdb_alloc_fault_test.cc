@@ -8,27 +8,13 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <new>
 #include <set>
 #include <string>
 
+#include "tests/support/child_process.h"
+#include "tests/support/memory_gone_from.h"
 #include "tests/support/sandbox_test.h"
-#include "tests/support/replaced_new.h"
 #include "tests/userdb/userdb_test_support.h"
-
-namespace {
-
-long g_fail_from = 0;  // this allocation after arming and every later one fail (0: none)
-long g_news = 0;
-
-}  // namespace
-
-void *test_allocate(std::size_t size) {
-  if (g_fail_from > 0 && ++g_news >= g_fail_from) throw std::bad_alloc();
-  if (void *p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -57,10 +43,9 @@ TEST_F(UserDbAllocFault, InitOutOfMemoryLeavesNothingAndReturns) {
     ::unlink(host(kDb).c_str());
     // In a child: there nothing but the call runs with the memory gone.
     const int status = nas::testing::run_in_child([n] {
-      g_news = 0;
-      g_fail_from = n;
+      nas::testing::fail_allocations_from(n);
       const int rc = Init_User_Group_DB();
-      g_fail_from = 0;
+      nas::testing::allow_allocations();
       return -rc;
     });
     const std::string at = "memory gone from allocation " + std::to_string(n);
@@ -87,10 +72,9 @@ TEST_F(UserDbAllocFault, ProfileGetterEmptiesTheBufferWhenMemoryRunsOut) {
     // 3: succeeded.
     const int status = nas::testing::run_in_child([n] {
       char buf[32] = "stale";
-      g_news = 0;
-      g_fail_from = n;
+      nas::testing::fail_allocations_from(n);
       const int rc = Get_System_User_Full_Name_Ex("alice", buf, sizeof buf);
-      g_fail_from = 0;
+      nas::testing::allow_allocations();
       if (rc == NAS_OK) return 3;
       return buf[0] == '\0' ? 2 : 1;
     });

@@ -1,10 +1,5 @@
 #include "tests/userdb/userdb_test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 namespace nas::testing {
 
 const std::vector<std::string> &account_columns() {
@@ -45,15 +40,6 @@ std::vector<std::vector<std::string>> Peer::rows(const std::string &sql) {
 std::string Peer::value(const std::string &sql) {
   const auto r = rows(sql);
   return r.empty() || r[0].empty() ? "<none>" : r[0][0];
-}
-
-int run_in_child(const std::function<int()> &body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 }  // namespace nas::testing

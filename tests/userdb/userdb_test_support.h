@@ -5,7 +5,6 @@
 #include <kelvix/userdb.h>
 #include <sqlite3.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,5 @@ class Peer {
  private:
   sqlite3 *db_ = nullptr;
 };
-
-// Runs `body` in a child process and returns its exit status (or -1).
-int run_in_child(const std::function<int()> &body);
 
 }  // namespace nas::testing
