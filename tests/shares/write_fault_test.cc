@@ -1,9 +1,9 @@
 // Rewrites whose writes, fsyncs or renames the kernel refuses: a full disk,
 // an I/O error, a folder whose flush fails after the rename; and a tool's
 // output file that cannot be opened. This program defines its own write,
-// fsync, rename and open, which fail on the armed descriptor or path with the armed
-// errno and pass every other call on. It is a program of its own so that
-// no other test runs with them.
+// fsync, rename and open, which fail on the armed descriptor or path with
+// the armed errno and pass every other call on. It is a program of its own
+// so that no other test runs with them.
 #include <kelvix/accounts.h>
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
@@ -36,10 +36,9 @@ namespace {
 
 enum class Call { kWrite, kFsync, kOpen, kRename };
 
-// What fails: the calls of one kind on a descriptor (or, for open, a path)
-// (for rename, the source) whose path is `path` (or, with `prefix`, begins
-// with it), `left` times at
-// most, once `skip` such calls have passed.
+// What fails: the calls of one kind on a descriptor (for open, a path; for
+// rename, its source) whose path is `path` (or, with `prefix`, begins with
+// it), `left` times at most, once `skip` such calls have passed.
 struct Fault {
   Call call = Call::kFsync;
   std::string path;
@@ -273,7 +272,10 @@ TEST_F(WriteFault, RefreshWhoseFolderFlushFailsHasBothCachesNew) {
 
 // Both new files are complete on disk before either is renamed: a full
 // disk or an I/O error on either leaves both as they were (not even
-// rewritten), no folder made and no service told.
+// rewritten), no folder made and no service told. The entry file is renamed
+// into place before smb.conf: when smb.conf's own rename then fails, the
+// entry file is put back as it was, and one that was not there is not there
+// afterwards either.
 TEST_F(WriteFault, CreateThatCannotWriteItsFilesTouchesNothing) {
   struct Row {
     const char *what;
@@ -290,6 +292,8 @@ TEST_F(WriteFault, CreateThatCannotWriteItsFilesTouchesNothing) {
       {"smb.conf: fsync, I/O error, entry file", Call::kFsync, EIO, old_entry, kConf},
       {"entry file: write, no room", Call::kWrite, ENOSPC, old_entry, kEncMigrate},
       {"entry file: fsync, I/O error", Call::kFsync, EIO, old_entry, kEncMigrate},
+      {"smb.conf: rename, I/O error, no entry file", Call::kRename, EIO, nullptr, kConf},
+      {"smb.conf: rename, I/O error, entry file", Call::kRename, EIO, old_entry, kConf},
   };
   for (const Row &row : rows) {
     const std::string before = "[global]\nworkgroup = W\n";
@@ -315,49 +319,16 @@ TEST_F(WriteFault, CreateThatCannotWriteItsFilesTouchesNothing) {
     EXPECT_FALSE(exists(std::string(kVolume) + "/docs")) << row.what << ": the folder made for the share";
     EXPECT_EQ(entries_of("/etc/config"), folder) << row.what << ": a file or temporary was left";
     if (row.enc_migrate) {
-      struct stat now {}, old {};
-      ASSERT_EQ(::stat(host(kEncMigrate).c_str(), &now), 0) << row.what;
-      ASSERT_EQ(::fstat(entry_file.get(), &old), 0) << row.what;
-      EXPECT_EQ(now.st_ino, old.st_ino) << row.what << ": the entry file was rewritten";
+      // Past a failed rename the entry file was in place, and is put back.
+      if (row.call != Call::kRename) {
+        struct stat now {}, old {};
+        ASSERT_EQ(::stat(host(kEncMigrate).c_str(), &now), 0) << row.what;
+        ASSERT_EQ(::fstat(entry_file.get(), &old), 0) << row.what;
+        EXPECT_EQ(now.st_ino, old.st_ino) << row.what << ": the entry file was rewritten";
+      }
       EXPECT_EQ(read(kEncMigrate), row.enc_migrate) << row.what;
     }
     EXPECT_EQ(read("/var/log/kelvix_nas/services.log"), "") << row.what << ": a service was told";
-  }
-}
-
-// The entry file is renamed into place before smb.conf: when smb.conf's
-// own rename then fails, the entry file is put back as it was, and one that
-// was not there is not there afterwards either.
-TEST_F(WriteFault, CreateWhoseRenameFailsPutsTheEntryFileBack) {
-  struct Row {
-    const char *what;
-    const char *enc_migrate;  // null: no such file
-  };
-  const Row rows[] = {
-      {"no entry file", nullptr},
-      {"entry file", "[old]\nenc_migrate_type = 1\n"},
-  };
-  for (const Row &row : rows) {
-    const std::string before = "[global]\nworkgroup = W\n";
-    write_conf(before);
-    if (row.enc_migrate) {
-      write(kEncMigrate, row.enc_migrate);
-    } else if (exists(kEncMigrate)) {
-      ASSERT_EQ(::unlink(host(kEncMigrate).c_str()), 0) << row.what;
-    }
-    const std::vector<std::string> folder = entries_of("/etc/config");
-    NAS_SHARE_CREATE_INFO info{};
-    std::strcpy(info.name, "docs");
-    std::strcpy(info.path, (std::string(kVolume) + "/docs").c_str());
-    arm_temporaries(Call::kRename, kConf, EIO);
-    EXPECT_EQ(Create_NAS_Share(&info), NAS_ERR_FAIL) << row.what;
-    EXPECT_TRUE(met()) << row.what;
-    EXPECT_EQ(conf(), before) << row.what;
-    EXPECT_FALSE(exists(std::string(kVolume) + "/docs")) << row.what << ": the folder made for the share";
-    EXPECT_EQ(entries_of("/etc/config"), folder) << row.what << ": a file or temporary was left";
-    if (row.enc_migrate) {
-      EXPECT_EQ(read(kEncMigrate), row.enc_migrate) << row.what;
-    }
   }
 }
 
