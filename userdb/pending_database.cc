@@ -22,10 +22,13 @@ Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
   std::string temp = dir + "/." + base + ".XXXXXX";
   std::string journal = temp + "-journal";
   std::string final_copy = final_path;
+  std::string final_journal = final_path + "-journal";
+  std::string final_wal = final_path + "-wal";
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return Status(errno == ENOMEM ? NAS_ERR_NO_MEMORY : NAS_ERR_DB);
   journal.replace(0, temp.size(), temp);  // the same length: no allocation
-  PendingDatabase pending(std::move(final_copy), std::move(dir), std::move(temp), std::move(journal));
+  PendingDatabase pending(std::move(final_copy), std::move(final_journal), std::move(final_wal), std::move(dir),
+                          std::move(temp), std::move(journal));
   // The mode SQLite gives a database it creates itself.
   if (::fchmod(fd.get(), 0644) != 0) return Status(NAS_ERR_DB);
   return pending;
@@ -33,6 +36,8 @@ Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
 
 PendingDatabase::PendingDatabase(PendingDatabase &&other) noexcept
     : final_path_(std::move(other.final_path_)),
+      final_journal_(std::move(other.final_journal_)),
+      final_wal_(std::move(other.final_wal_)),
       dir_(std::move(other.dir_)),
       temp_path_(std::exchange(other.temp_path_, {})),
       journal_path_(std::move(other.journal_path_)) {}
@@ -51,6 +56,15 @@ Status PendingDatabase::publish() {
   // link() fails on an existing name where rename() would replace it.
   const bool linked = ::link(temp_path_.c_str(), final_path_.c_str()) == 0;
   const int err = errno;
+  if (linked) {
+    // SQLite takes a journal or log beside a database's name for the
+    // database's own and, when it next reads, rolls the file back to the
+    // journal's pages or forward by the log. Any found here were left by an
+    // earlier file of this name: one of ours would need the write lock that
+    // the caller holds.
+    ::unlink(final_journal_.c_str());
+    ::unlink(final_wal_.c_str());
+  }
   discard();
   if (!linked && err != EEXIST) return Status(NAS_ERR_DB);
   if (linked && !frame::sync_directory(dir_)) return Status(NAS_ERR_DB);

@@ -48,10 +48,18 @@ Result<Database> Database::open(const std::string &host_path, OpenMode mode) {
 
 int Database::exec(const char *sql) { return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr); }
 
-Result<Transaction> Transaction::begin_immediate(const Database &db, int code) {
-  const int rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+Result<Transaction> Transaction::begin(const Database &db, const char *sql, int code) {
+  const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return Status(failure_code(rc, code));
   return Transaction(db.get());
+}
+
+Result<Transaction> Transaction::begin_immediate(const Database &db, int code) {
+  return begin(db, "BEGIN IMMEDIATE", code);
+}
+
+Result<Transaction> Transaction::begin_exclusive(const Database &db, int code) {
+  return begin(db, "BEGIN EXCLUSIVE", code);
 }
 
 Transaction::~Transaction() {

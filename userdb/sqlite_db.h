@@ -59,6 +59,9 @@ class Transaction {
  public:
   // On failure (busy beyond the wait) the code is failure_code(rc, code).
   static Result<Transaction> begin_immediate(const Database &db, int code);
+  // BEGIN EXCLUSIVE: no other connection to the file, under any of its
+  // names, reads it until the transaction ends. Failures as above.
+  static Result<Transaction> begin_exclusive(const Database &db, int code);
 
   Transaction(Transaction &&other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Transaction &operator=(Transaction &&) = delete;
@@ -70,6 +73,7 @@ class Transaction {
   Status commit(int code);
 
  private:
+  static Result<Transaction> begin(const Database &db, const char *sql, int code);
   explicit Transaction(sqlite3 *db) : db_(db) {}
   sqlite3 *db_;  // null once committed or rolled back
 };

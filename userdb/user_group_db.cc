@@ -96,8 +96,13 @@ Status init_user_group_db() {
     NAS_RETURN_IF_ERROR(insert_version_row(*db));
     NAS_RETURN_IF_ERROR(fill_accounts(*db));
     NAS_RETURN_IF_ERROR(transaction->commit(NAS_ERR_DB_INSERT));
+    // Published under the file's exclusive lock, which its new name shares:
+    // no other connection reads it before publish has removed what a
+    // deleted database of that name left beside it.
+    auto hold = Transaction::begin_exclusive(*db, NAS_ERR_DB);
+    if (!hold) return hold.status();
+    return pending->publish();
   }
-  return pending->publish();
 }
 
 Status resolve_account_id(Address_Book_Info &record) {

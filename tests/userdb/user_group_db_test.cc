@@ -143,6 +143,51 @@ TEST_F(UserGroupDbTest, InitLeavesAnExistingFileAlone) {
   EXPECT_FALSE(exists("/etc/config/missing.db")) << "dangling link";
 }
 
+// A writer that died in a transaction leaves its rollback journal or
+// write-ahead log beside the database. When the database file is then
+// deleted and made again, what was left belongs to the old file: the new
+// one must not be rolled back or rolled forward by it.
+TEST_F(UserGroupDbTest, InitIgnoresWhatADeletedDatabaseLeftBehind) {
+  struct Case {
+    const char *label;
+    const char *crashed_write;  // run by a child that then dies
+    const char *left_over;      // the file it leaves
+  };
+  const Case cases[] = {
+      {"rollback journal",
+       "PRAGMA cache_size = 1; BEGIN;"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+       " INSERT INTO USER_INFO (uid, FN, NOTE) SELECT 1000 + i, 'u' || i, printf('%.500c', 'x') FROM n;",
+       "user_group.db-journal"},
+      {"write-ahead log", "PRAGMA journal_mode = WAL; UPDATE USER_INFO SET N = 'in the log';",
+       "user_group.db-wal"},
+  };
+  const Rows fresh = {{"admin", "administrator"}, {"alice", "Alice"}, {"bob", "Bob"}, {"carol", "Carol"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(Init_User_Group_DB(), NAS_OK) << c.label;
+    ASSERT_EQ(Peer(host(kDb)).exec("DELETE FROM USER_INFO WHERE FN = 'bob'; UPDATE USER_INFO SET N = 'old'"),
+              SQLITE_OK)
+        << c.label;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Peer peer(host(kDb));
+      ::_exit(peer.exec(c.crashed_write) == SQLITE_OK ? 0 : 1);  // no rollback, no checkpoint
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.label;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.label;
+    ASSERT_TRUE(config_files().count(c.left_over)) << c.label;
+    ASSERT_EQ(::unlink(host(kDb).c_str()), 0) << c.label;
+
+    ASSERT_EQ(Init_User_Group_DB(), NAS_OK) << c.label;
+    EXPECT_EQ(User_Group_DB_Query_Count(1, 0, 0, 0), 4) << c.label;
+    EXPECT_EQ(rows("SELECT FN, N FROM USER_INFO ORDER BY id"), fresh) << c.label;
+    EXPECT_EQ(rows("PRAGMA integrity_check"), (Rows{{"ok"}})) << c.label;
+    EXPECT_FALSE(config_files().count(c.left_over)) << c.label;
+    ASSERT_EQ(::unlink(host(kDb).c_str()), 0) << c.label;
+  }
+}
+
 TEST_F(UserGroupDbTest, InitWithoutItsFolderCreatesNothing) {
   ASSERT_EQ(std::system(("rm -rf " + host("/etc/config")).c_str()), 0);
   EXPECT_EQ(Init_User_Group_DB(), NAS_ERR_DB);
