@@ -1,6 +1,7 @@
 #include "frame/runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -109,8 +110,26 @@ pid_t start_child(const char *program, char *const *argv, int out_w, int err_w, 
       ::posix_spawn_file_actions_adddup2(&actions, err_w, STDERR_FILENO) != 0 ||
       (in_child >= 0 && ::posix_spawn_file_actions_adddup2(&actions, in_child, STDIN_FILENO) != 0))
     return -1;
+  // The caller's signal mask and an ignored SIGPIPE are its own, not the
+  // program's: both outlive exec, and a tool (or a daemon a service script
+  // starts) would run with SIGTERM blocked by a caller that takes its
+  // signals through signalfd, or spin in a loop writing to a closed pipe.
+  posix_spawnattr_t attr;
+  if (::posix_spawnattr_init(&attr) != 0) return -1;
+  struct AttrGuard {
+    posix_spawnattr_t *a;
+    ~AttrGuard() { ::posix_spawnattr_destroy(a); }
+  } attr_guard{&attr};
+  sigset_t no_signals, to_default;
+  sigemptyset(&no_signals);
+  sigemptyset(&to_default);
+  sigaddset(&to_default, SIGPIPE);
+  if (::posix_spawnattr_setsigmask(&attr, &no_signals) != 0 ||
+      ::posix_spawnattr_setsigdefault(&attr, &to_default) != 0 ||
+      ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0)
+    return -1;
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  const int rc = ::posix_spawn(&pid, program, &actions, &attr, argv, environ);
   if (rc == 0) return pid;
   return rc == EAGAIN || rc == ENOMEM ? -1 : 0;
 }

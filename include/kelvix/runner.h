@@ -7,7 +7,8 @@
  *   relative one is used as given. Arguments in argv are handed to the
  *   program untouched.
  * - No shell is involved and PATH is not searched; the environment is
- *   inherited.
+ *   inherited. The program starts with no signal blocked and SIGPIPE at its
+ *   default action, whatever the caller's mask and SIGPIPE setting.
  * - The runners return the raw wait status: 0 for a clean exit, n * 256 for
  *   exit status n, the signal number for a child killed by a signal, and -1
  *   when the child could not be started or waited for. A program that

@@ -1,9 +1,12 @@
 #include <kelvix/runner.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -144,6 +147,31 @@ TEST_F(Runner, TextForStandardInputReachesTheChildOnly) {
   EXPECT_EQ(read("/tmp/in"), secret);
   // A child that never reads its input neither blocks nor kills the caller.
   EXPECT_EQ(nas::frame::run_tool("/bin/sh", {"-c", "exit 4"}, {.stdin_text = std::string(1 << 20, 'p')}), 1024);
+}
+
+// A caller that blocks signals (to take them through signalfd) or ignores
+// SIGPIPE keeps that to itself: the program starts with nothing blocked and
+// SIGPIPE at its default, as from a shell.
+TEST_F(Runner, CallersSignalMaskAndIgnoredSigpipeStayWithTheCaller) {
+  sigset_t blocked, old_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGCHLD);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old_mask), 0);
+  struct sigaction ignore {}, old_pipe {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+  const int status = nas::frame::run_tool("/bin/cat", {"/proc/self/status"}, {.stdout_file = "/tmp/status"});
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ASSERT_EQ(status, 0);
+  const std::string text = read("/tmp/status");
+  const auto mask_of = [&](const char *field) {
+    const auto at = text.find(std::string("\n") + field + ":\t");
+    return at == std::string::npos ? ~0ull : std::stoull(text.substr(at + std::strlen(field) + 3), nullptr, 16);
+  };
+  EXPECT_EQ(mask_of("SigBlk"), 0u) << text;
+  EXPECT_EQ(mask_of("SigIgn") & (1ull << (SIGPIPE - 1)), 0u) << text;
 }
 
 TEST_F(Runner, NoDescriptorLeaksOverAThousandRuns) {
