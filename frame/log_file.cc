@@ -58,8 +58,13 @@ bool append_log_record(const std::string &log_path, std::string_view record) {
   if (!fd && errno == ENOENT && make_log_dir(dir_name(log_path))) fd = open_log();
   if (!fd) return false;
   // The lock keeps concurrent writers' records whole even when one line is
-  // written in more than one piece.
-  if (::flock(fd.get(), LOCK_EX) != 0) return false;
+  // written in more than one piece. A signal that comes while another
+  // writer holds it (a handler without SA_RESTART) only ends the wait.
+  int locked;
+  do {
+    locked = ::flock(fd.get(), LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return false;
   return write_all(fd.get(), record);
 }
 
