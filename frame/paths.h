@@ -56,6 +56,8 @@ inline constexpr char kWebShareDir[] = "/home/httpd";
 // The machine's null device, where a discarded stream of a started program
 // goes. A device of the machine: opened as it is, never under the root.
 inline constexpr char kNullDevice[] = "/dev/null";
+// This process's own descriptors, listed by the machine's /proc.
+inline constexpr char kOwnDescriptors[] = "/proc/self/fd";
 
 // Tools.
 inline constexpr char kShell[] = "/bin/sh";

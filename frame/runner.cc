@@ -1,6 +1,7 @@
 #include "frame/runner.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -8,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "frame/appliance_root.h"
+#include "frame/atomic_file.h"
 #include "frame/paths.h"
 #include "frame/unique_fd.h"
 
@@ -134,6 +139,115 @@ pid_t start_child(const char *program, char *const *argv, int out_w, int err_w, 
   return rc == EAGAIN || rc == ENOMEM ? -1 : 0;
 }
 
+// What came of starting the program and waiting for it.
+struct Outcome {
+  bool started;  // false: no child could be made
+  int result;    // run_program's result
+};
+
+// Starts the program, writes its input and waits for it. `in_child` is
+// closed once the child has it: a copy left here would keep the writing
+// from ending when the program exits without reading.
+Outcome start_feed_wait(const char *program, char *const *argv, int out_child, int err_child, UniqueFd &in_child,
+                        UniqueFd &in_parent, std::string_view input) {
+  const pid_t pid = start_child(program, argv, out_child, err_child, in_child.get());
+  if (pid < 0) return {false, -1};
+  in_child.reset();
+  if (in_parent) feed(in_parent, input);
+  // A program that could not be executed went through the same steps as
+  // one that exits at once with status 1, its output files included.
+  if (pid == 0) return {true, kNotExecuted};
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return {true, waited == pid ? status : -1};
+}
+
+// Whether the caller does something of its own with SIGCHLD: ignoring it
+// (or SA_NOCLDWAIT) has the kernel reap every child at once, and a handler
+// may reap them; either way the program's status would be gone before the
+// wait here.
+bool sigchld_taken_by_caller() {
+  struct sigaction action;
+  if (::sigaction(SIGCHLD, nullptr, &action) != 0) return false;
+  return action.sa_handler != SIG_DFL || (action.sa_flags & SA_NOCLDWAIT) != 0;
+}
+
+// Closes, but for those in `keep`, the descriptors that an exec would
+// close: the watcher then holds no more of the caller's descriptors than
+// the program does, and a lock that another thread of the caller releases,
+// or a connection it closes, is not held on by this copy.
+void close_on_exec_now(std::initializer_list<int> keep) {
+  UniqueDir fds(::opendir(paths::kOwnDescriptors));
+  if (!fds) return;
+  const int listing = ::dirfd(fds.get());
+  while (const dirent *e = ::readdir(fds.get())) {
+    char *end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || fd == listing || std::find(keep.begin(), keep.end(), fd) != keep.end())
+      continue;
+    const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) != 0) ::close(static_cast<int>(fd));
+  }
+}
+
+// start_feed_wait in a child of our own, the watcher, whose SIGCHLD is the
+// default: the program is the watcher's child, and the watcher sends its
+// outcome back through a pipe. Only the watcher ends as the caller's
+// SIGCHLD says. The watcher is a fork, not a child in the caller's memory,
+// as it runs alongside the caller's other threads until the program ends;
+// it keeps every signal blocked, and no handler of the caller's ever runs
+// in it. This costs the copy of the caller's page tables that the plain
+// start avoids, only for callers that take SIGCHLD.
+Outcome run_watched(const char *program, char *const *argv, int out_child, int err_child, UniqueFd &in_child,
+                    UniqueFd &in_parent, std::string_view input) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {false, -1};
+  UniqueFd report_r(report[0]), report_w(report[1]);
+  sigset_t all, caller_mask;
+  ::sigfillset(&all);
+  if (::pthread_sigmask(SIG_SETMASK, &all, &caller_mask) != 0) return {false, -1};
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction action;
+      if (::sigaction(sig, nullptr, &action) != 0) continue;  // one the C library keeps for itself
+      if (sig == SIGCHLD || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        (void)::sigaction(sig, &action, nullptr);
+      }
+    }
+    report_r.reset();
+    close_on_exec_now({out_child, err_child, in_child.get(), in_parent.get(), report_w.get()});
+    const Outcome outcome = start_feed_wait(program, argv, out_child, err_child, in_child, in_parent, input);
+    (void)write_all(report_w.get(), std::string_view(reinterpret_cast<const char *>(&outcome), sizeof outcome));
+    ::_exit(0);
+  }
+  (void)::pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
+  if (watcher < 0) return {false, -1};
+  // The watcher alone holds the input's ends now, so that the program sees
+  // its end and the writing sees the program go.
+  report_w.reset();
+  in_child.reset();
+  in_parent.reset();
+  Outcome outcome{true, -1};  // a watcher that died without its report
+  std::size_t got = 0;
+  while (got < sizeof outcome) {
+    const ssize_t n = ::read(report_r.get(), reinterpret_cast<char *>(&outcome) + got, sizeof outcome - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != sizeof outcome) outcome = {true, -1};
+  // Reaped here unless the kernel or the caller's handler did it.
+  while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return outcome;
+}
+
 }  // namespace
 
 std::string_view base_name(std::string_view path) {
@@ -221,26 +335,13 @@ int run_program(const RunRequest &rq) {
 
   const int out_child = out_file.fd ? out_file.fd.get() : null_device.get();
   const int err_child = shared ? out_child : err_file.fd ? err_file.fd.get() : null_device.get();
-  const pid_t pid = start_child(program.c_str(), rq.argv, out_child, err_child, in_child.get());
-  if (pid < 0) {
-    forget_created();
-    return -1;
-  }
-  null_device.reset();
-  out_file.fd.reset();
-  err_file.fd.reset();
-  in_child.reset();
-  if (in_parent) feed(in_parent, *rq.stdin_text);
-
-  // A program that could not be executed went through the same steps as
-  // one that exits at once with status 1, its output files included.
-  if (pid == 0) return kNotExecuted;
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == pid ? status : -1;
+  const std::string_view input = rq.stdin_text.value_or(std::string_view());
+  const Outcome outcome =
+      sigchld_taken_by_caller()
+          ? run_watched(program.c_str(), rq.argv, out_child, err_child, in_child, in_parent, input)
+          : start_feed_wait(program.c_str(), rq.argv, out_child, err_child, in_child, in_parent, input);
+  if (!outcome.started) forget_created();
+  return outcome.result;
 }
 
 int run_tool(const std::string &program, const std::vector<std::string> &args, const RunOptions &options) {

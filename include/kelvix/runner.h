@@ -12,7 +12,10 @@
  * - The runners return the raw wait status: 0 for a clean exit, n * 256 for
  *   exit status n, the signal number for a child killed by a signal, and -1
  *   when the child could not be started or waited for. A program that
- *   cannot be executed exits with status 1 (the caller sees 256).
+ *   cannot be executed exits with status 1 (the caller sees 256). The
+ *   status comes back also to a caller that ignores SIGCHLD or reaps its
+ *   children in a SIGCHLD handler (such a caller's handler then sees a
+ *   helper process of the runner end, not the program).
  * - Output files are opened for appending (created with mode 0774 less the
  *   umask) and never truncated. When one cannot be opened, both streams are
  *   dropped and the wait status still comes back; an output file the call

@@ -1,20 +1,25 @@
 #include <kelvix/runner.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "frame/runner.h"
+#include "frame/unique_fd.h"
 #include "tests/support/sandbox_test.h"
 
 namespace {
 
+using nas::UniqueFd;
 using nas::testing::SandboxTest;
 
 class Runner : public SandboxTest {
@@ -172,6 +177,53 @@ TEST_F(Runner, CallersSignalMaskAndIgnoredSigpipeStayWithTheCaller) {
   };
   EXPECT_EQ(mask_of("SigBlk"), 0u) << text;
   EXPECT_EQ(mask_of("SigIgn") & (1ull << (SIGPIPE - 1)), 0u) << text;
+}
+
+// A caller that ignores SIGCHLD has the kernel reap its children, and one
+// whose handler reaps them may do so first; the program's status comes back
+// all the same, and no child is left behind. Input for a program that
+// exits without reading it holds the caller until the program has ended,
+// which is when such a handler runs.
+TEST_F(Runner, StatusWhenTheCallerIgnoresOrReapsItsChildren) {
+  struct Row {
+    const char *name;
+    void (*handler)(int);
+    int flags;
+  };
+  const Row rows[] = {
+      {"ignored", SIG_IGN, 0},
+      {"not waited for", SIG_DFL, SA_NOCLDWAIT},
+      {"reaping handler", [](int) { while (::waitpid(-1, nullptr, WNOHANG) > 0) {} }, SA_RESTART},
+  };
+  for (const Row &row : rows) {
+    struct sigaction action {}, old_action {};
+    action.sa_handler = row.handler;
+    action.sa_flags = row.flags;
+    ASSERT_EQ(::sigaction(SIGCHLD, &action, &old_action), 0) << row.name;
+    int wrong = 0;
+    for (int i = 0; i < 20; ++i) {
+      if (nas::frame::run_tool("/bin/sh", {"-c", "exit 3"}, {.stdin_text = std::string(1 << 20, 'p')}) != 768)
+        ++wrong;
+    }
+    const int plain = sh("exit 3");
+    const int killed = sh("kill -9 $$");
+    const int missing = vrex_exec(nullptr, nullptr, nullptr, "/usr/bin/no-such-tool", nullptr);
+    // What stands between the caller and the program holds none of the
+    // caller's close-on-exec descriptors (a lock, a connection).
+    const UniqueFd mine(::open(host("/etc/passwd").c_str(), O_RDONLY | O_CLOEXEC));
+    const int listed = sh("ls /proc/$PPID/fd", "/tmp/fds");
+    ::sigaction(SIGCHLD, &old_action, nullptr);
+    EXPECT_EQ(wrong, 0) << row.name;
+    EXPECT_EQ(plain, 768) << row.name;
+    EXPECT_EQ(killed, 9) << row.name;
+    EXPECT_EQ(missing, 256) << row.name;
+    EXPECT_EQ(listed, 0) << row.name;
+    EXPECT_EQ(("\n" + read("/tmp/fds")).find("\n" + std::to_string(mine.get()) + "\n"), std::string::npos) << row.name;
+    ASSERT_EQ(::unlink(host("/tmp/fds").c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << row.name;
+    EXPECT_EQ(errno, ECHILD) << row.name;
+  }
 }
 
 TEST_F(Runner, NoDescriptorLeaksOverAThousandRuns) {
