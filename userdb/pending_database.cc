@@ -1,11 +1,13 @@
 #include "userdb/pending_database.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "frame/atomic_file.h"
@@ -13,6 +15,24 @@
 #include "frame/unique_fd.h"
 
 namespace nas::userdb {
+
+namespace {
+
+constexpr mode_t kDatabaseMode = 0644;
+constexpr int kTempAttempts = 64;
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Replaces the last characters of `name` with random ones.
+bool fill_suffix(std::string &name) {
+  unsigned char bytes[kSuffixLength];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  for (std::size_t i = 0; i < kSuffixLength; ++i)
+    name[name.size() - kSuffixLength + i] = kAlphabet[bytes[i] % kAlphabet.size()];
+  return true;
+}
+
+}  // namespace
 
 Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
   // Every name is made before the file: from then on nothing may throw
@@ -24,14 +44,19 @@ Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
   std::string final_copy = final_path;
   std::string final_journal = final_path + "-journal";
   std::string final_wal = final_path + "-wal";
-  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  // Created with the mode SQLite gives a database it creates itself, 0644
+  // less the process's umask (mkstemp's fixed 0600, widened afterwards,
+  // would ignore a umask that keeps the file private).
+  UniqueFd fd;
+  for (int attempt = 0; attempt < kTempAttempts && !fd; ++attempt) {
+    if (!fill_suffix(temp)) return Status(NAS_ERR_DB);
+    fd.reset(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseMode));
+    if (!fd && errno != EEXIST) break;
+  }
   if (!fd) return Status(errno == ENOMEM ? NAS_ERR_NO_MEMORY : NAS_ERR_DB);
   journal.replace(0, temp.size(), temp);  // the same length: no allocation
-  PendingDatabase pending(std::move(final_copy), std::move(final_journal), std::move(final_wal), std::move(dir),
-                          std::move(temp), std::move(journal));
-  // The mode SQLite gives a database it creates itself.
-  if (::fchmod(fd.get(), 0644) != 0) return Status(NAS_ERR_DB);
-  return pending;
+  return PendingDatabase(std::move(final_copy), std::move(final_journal), std::move(final_wal), std::move(dir),
+                         std::move(temp), std::move(journal));
 }
 
 PendingDatabase::PendingDatabase(PendingDatabase &&other) noexcept

@@ -115,6 +115,27 @@ TEST_F(UserGroupDbTest, InitFillsTheDatabaseWithTheVisibleAccounts) {
   EXPECT_EQ(config_files(), expected) << "no temporary or journal file is left";
 }
 
+// The database gets the mode SQLite gives one it creates itself (an
+// address book): 0644 less the umask, so a umask that keeps files private
+// keeps this one private too.
+TEST_F(UserGroupDbTest, InitGivesTheModeOfADatabaseSqliteCreates) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+    const mode_t old_mask = ::umask(mask);
+    const int init = Init_User_Group_DB();
+    const int book = Address_Book_DB_Create_Tbl("/etc/config/book.db");
+    ::umask(old_mask);
+    ASSERT_EQ(init, NAS_OK) << mask;
+    ASSERT_EQ(book, NAS_OK) << mask;
+    struct stat db {}, by_sqlite {};
+    ASSERT_EQ(::stat(host(kDb).c_str(), &db), 0) << mask;
+    ASSERT_EQ(::stat(host("/etc/config/book.db").c_str(), &by_sqlite), 0) << mask;
+    EXPECT_EQ(db.st_mode & 07777, 0644u & ~mask) << mask;
+    EXPECT_EQ(db.st_mode & 07777, by_sqlite.st_mode & 07777) << mask;
+    ASSERT_EQ(::unlink(host(kDb).c_str()), 0);
+    ASSERT_EQ(::unlink(host("/etc/config/book.db").c_str()), 0);
+  }
+}
+
 TEST_F(UserGroupDbTest, InitLeavesAnExistingFileAlone) {
   struct Case {
     const char *label;
