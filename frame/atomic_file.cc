@@ -1,7 +1,6 @@
 #include "frame/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "frame/random_name.h"
 #include "frame/real_path.h"
 
 namespace nas::frame {
@@ -22,7 +22,6 @@ constexpr std::size_t kFlushThreshold = 1 << 16;
 constexpr std::size_t kWritebackChunk = 1 << 18;
 constexpr int kTempAttempts = 64;
 constexpr std::size_t kSuffixLength = 8;
-constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // Temporaries are named "." + base name + ".tmp." + suffix, in the real
 // file's folder: the sweep below removes every name of that form, so the
@@ -31,14 +30,8 @@ constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 std::string temp_prefix(const std::string &base) { return "." + base + ".tmp."; }
 
 std::string random_suffix() {
-  unsigned char bytes[kSuffixLength] = {};
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    static unsigned counter = 0;
-    const unsigned long seed = static_cast<unsigned long>(::getpid()) ^ (++counter * 2654435761u);
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 4));
-  }
-  std::string out;
-  for (unsigned char b : bytes) out.push_back(kAlphabet[b % kAlphabet.size()]);
+  std::string out(kSuffixLength, '\0');
+  fill_random_name(out.data(), out.size());
   return out;
 }
 
@@ -209,7 +202,7 @@ void remove_stale_temporaries(const std::string &real_path) {
   while (const dirent *e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
-    if (name.find_first_not_of(kAlphabet, prefix.size()) != std::string_view::npos) continue;
+    if (name.find_first_not_of(kRandomNameAlphabet, prefix.size()) != std::string_view::npos) continue;
     (void)::unlinkat(::dirfd(d.get()), e->d_name, 0);
   }
 }

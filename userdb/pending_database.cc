@@ -1,16 +1,15 @@
 #include "userdb/pending_database.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
 #include <utility>
 
 #include "frame/atomic_file.h"
+#include "frame/random_name.h"
 #include "frame/real_path.h"
 #include "frame/unique_fd.h"
 
@@ -20,17 +19,7 @@ namespace {
 
 constexpr mode_t kDatabaseMode = 0644;
 constexpr int kTempAttempts = 64;
-constexpr std::size_t kSuffixLength = 6;
-constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-// Replaces the last characters of `name` with random ones.
-bool fill_suffix(std::string &name) {
-  unsigned char bytes[kSuffixLength];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
-  for (std::size_t i = 0; i < kSuffixLength; ++i)
-    name[name.size() - kSuffixLength + i] = kAlphabet[bytes[i] % kAlphabet.size()];
-  return true;
-}
+constexpr std::size_t kSuffixLength = 6;  // the "XXXXXX" of the temporary's name
 
 }  // namespace
 
@@ -49,7 +38,7 @@ Result<PendingDatabase> PendingDatabase::create(const std::string &final_path) {
   // would ignore a umask that keeps the file private).
   UniqueFd fd;
   for (int attempt = 0; attempt < kTempAttempts && !fd; ++attempt) {
-    if (!fill_suffix(temp)) return Status(NAS_ERR_DB);
+    frame::fill_random_name(temp.data() + temp.size() - kSuffixLength, kSuffixLength);
     fd.reset(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseMode));
     if (!fd && errno != EEXIST) break;
   }
