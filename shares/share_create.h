@@ -25,8 +25,9 @@ Result<std::string> appended_section(std::string_view smb_conf, const std::strin
 // Remove_NAS_Share: see include/kelvix/share.h.
 Status remove_share(std::string_view name);
 
-// The share names of smb.conf in file order: sections with a "comment"
-// field, each name once, without "global" and "printers".
+// The share names of smb.conf in file order: the sections the share
+// records list (a line that begins with "comment", after the first
+// header), each name once, without "global" and "printers".
 Result<std::vector<std::string>> share_names();
 std::vector<std::string> share_names_in(std::string_view smb_conf);
 

@@ -1,11 +1,13 @@
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
 #include <kelvix/share.h>
+#include <kelvix/share_record.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -409,6 +411,37 @@ TEST_F(ShareCreate, ACommentKeySpeltOtherwiseMakesAShare) {
   EXPECT_EQ(Create_NAS_Share(&i), NAS_ERR_EXISTS);
   EXPECT_EQ(Remove_NAS_Share("team"), NAS_OK);
   EXPECT_EQ(read(kSmbConf), "[global]\nworkgroup = W\n[pub]\nComment = p\npath = /share/pub\n[notes]\ncomments = n\n");
+}
+
+// The share list is the share records' list: the lines before the first
+// header are [global]'s to Samba and make no share (a file that starts with
+// a byte-order mark has its first header there), and a "comment" line
+// without "=" starts a record as any line that begins with "comment" does.
+TEST_F(ShareCreate, ShareListIsTheRecordsList) {
+  struct Row {
+    const char *what, *text;
+    std::vector<std::string> shares;
+  };
+  const Row rows[] = {
+      {"comment before the first header", "comment = all\n[global]\nworkgroup = W\n[docs]\ncomment = d\n", {"docs"}},
+      {"byte-order mark", "\xEF\xBB\xBF[pub]\ncomment = p\n[docs]\ncomment = d\n", {"docs"}},
+      {"comment without a value", "[global]\nworkgroup = W\n[docs]\ncomment\npath = /share/docs\n", {"docs"}},
+  };
+  for (const Row &row : rows) {
+    write(kSmbConf, row.text);
+    std::vector<std::string> records;
+    SMB_SHARE_RECORD *chain = SMB_Get_Share_Info();
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) records.emplace_back(r->name);
+    SMB_Free_Share_Info(chain);
+    EXPECT_EQ(records, row.shares) << row.what;
+    char list[4][NAS_SHARE_NAME_SIZE];
+    const int count = Get_NAS_Share_List(list, 4);
+    EXPECT_EQ(std::vector<std::string>(list, list + std::max(count, 0)), row.shares) << row.what;
+    EXPECT_EQ(Is_NAS_Share(""), 0) << row.what;
+    EXPECT_EQ(Is_NAS_Share("docs"), 1) << row.what;
+    EXPECT_EQ(Remove_NAS_Share("docs"), NAS_OK) << row.what;
+    EXPECT_EQ(read(kSmbConf).find("[docs]"), std::string::npos) << row.what;
+  }
 }
 
 // Creation and removal sweep the temporaries that writers killed before
