@@ -468,6 +468,11 @@ std::optional<std::string> substitute(std::string_view entry, std::string_view s
 }  // namespace
 
 IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
+  // A share without the list names nobody, which takes no resolving and is
+  // not kept: the kept lists are then those of the file, however many
+  // names callers ask for while the files stay as they are.
+  const auto value = lists_->value(share, kind);
+  if (!value) return {};
   std::string key;
   if (memoize_) {
     key = section_key(share);
@@ -478,22 +483,20 @@ IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
     if (it != memo_.end()) return it->second;
   }
   IdList ids;
-  if (const auto value = lists_->value(share, kind)) {
-    for (const std::string &entry : split_user_list(*value)) {
-      switch (entry_sequences(entry)) {
-        case Sequences::kNone:
-          read_entry(entry, *accounts_, ids);
-          break;
-        case Sequences::kShare:
-          if (const auto named = substitute(entry, lists_->written_name(share), {}, std::nullopt))
-            read_entry(*named, *accounts_, ids);
-          break;
-        case Sequences::kSession:
-          ids.per_user.push_back(entry);
-          break;
-        case Sequences::kUnknown:
-          break;  // filled from the client: nobody can be known to match
-      }
+  for (const std::string &entry : split_user_list(*value)) {
+    switch (entry_sequences(entry)) {
+      case Sequences::kNone:
+        read_entry(entry, *accounts_, ids);
+        break;
+      case Sequences::kShare:
+        if (const auto named = substitute(entry, lists_->written_name(share), {}, std::nullopt))
+          read_entry(*named, *accounts_, ids);
+        break;
+      case Sequences::kSession:
+        ids.per_user.push_back(entry);
+        break;
+      case Sequences::kUnknown:
+        break;  // filled from the client: nobody can be known to match
     }
   }
   if (memoize_) {
@@ -501,6 +504,11 @@ IdList AccessSnapshot::ids(std::string_view share, ListKind kind) const {
     memo_.emplace(std::move(key), ids);
   }
   return ids;
+}
+
+std::size_t AccessSnapshot::kept_lists() const {
+  std::lock_guard<std::mutex> hold(memo_mutex_);
+  return memo_.size();
 }
 
 void AccessSnapshot::add_session_ids(IdList &ids, std::string_view share, const Session &session) const {

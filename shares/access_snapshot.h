@@ -221,6 +221,9 @@ class AccessSnapshot {
   // entries name for `session`; with the user's primary group unnamed, the
   // entries with "%G" add nothing.
   void add_session_ids(IdList &ids, std::string_view share, const Session &session) const;
+  // How many lists ids() has resolved and kept: at most three for each
+  // section of the file that sets a list.
+  std::size_t kept_lists() const;
 
  private:
   friend Result<std::shared_ptr<const AccessSnapshot>> access_snapshot();

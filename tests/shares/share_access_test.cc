@@ -416,6 +416,28 @@ TEST_F(ShareAccess, IdListsAndCoverage) {
   EXPECT_EQ(gids, &gid_mark);
 }
 
+// A long-running caller asks about any names it is given while the files
+// stay as they are: what the lookups keep between calls is bounded by the
+// file's lists, not by the names asked for.
+TEST_F(ShareAccess, KeptListsAreBoundedByTheFile) {
+  // Past the tick of the fixture's writes, so that one view serves every call.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto first = nas::shares::access_snapshot();
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "no share " + std::to_string(i);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", name.c_str()), 0) << name;
+    EXPECT_EQ(Found_NAS_Security_For_Share(name.c_str(), 'w', 500, nullptr, 0, 1), 0) << name;
+  }
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "MEDIA"), 2);
+  EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "Docs"), 1);
+  const auto last = nas::shares::access_snapshot();
+  ASSERT_TRUE(last);
+  ASSERT_EQ(first->get(), last->get()) << "the files changed under the test";
+  // docs and media set three lists each.
+  EXPECT_LE((*last)->kept_lists(), 6u);
+}
+
 // What the lookups keep is checked against the files on every call.
 TEST_F(ShareAccess, ChangesByAnyWriterAreSeen) {
   EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "media"), 2);
