@@ -12,6 +12,11 @@ namespace nas::frame {
 // text fitted.
 bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size);
 
+// The longest prefix of `text` of at most `max` bytes that does not end in
+// the first part of a UTF-8 character: a cut that would split one is made
+// before it. Text that is not UTF-8 there is cut at `max` bytes.
+std::string_view cut_at_character(std::string_view text, std::size_t max);
+
 // The length of `s` but at most `max` bytes (for fixed arrays that may
 // lack a terminator).
 std::size_t bounded_length(const char *s, std::size_t max);

@@ -25,10 +25,10 @@ constexpr std::size_t kProfileTextSize = 80;
 // Higher uids are directory and domain accounts, which get no row.
 constexpr std::uint32_t kLastListedUid = 99999;
 
+// Cut before a character that would not fit whole: the text is stored,
+// and every reader would show a split one as a broken character.
 std::string bounded(std::string_view text) {
-  char buf[kProfileTextSize];
-  frame::copy_to_buffer(text, buf, sizeof buf);
-  return buf;
+  return std::string(frame::cut_at_character(text, kProfileTextSize - 1));
 }
 
 // The outcome of reading one account file for the rows: a file that is not

@@ -115,6 +115,39 @@ TEST_F(UserGroupDbTest, InitFillsTheDatabaseWithTheVisibleAccounts) {
   EXPECT_EQ(config_files(), expected) << "no temporary or journal file is left";
 }
 
+// A full name longer than the 79 bytes a new row keeps is cut before the
+// character that would not fit whole: a row never ends in part of a UTF-8
+// character (which every reader would show as a broken one). Text that is
+// not UTF-8 is cut at the byte.
+TEST_F(UserGroupDbTest, InitCutsALongFullNameAtACharacter) {
+  auto times = [](int n, const std::string &s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char *user;
+    std::string full_name;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"two", times(40, "\xc3\xa9"), times(39, "\xc3\xa9")},
+      {"three", times(27, "\xe2\x82\xac"), times(26, "\xe2\x82\xac")},
+      {"exact", "a" + times(26, "\xe2\x82\xac") + "b", "a" + times(26, "\xe2\x82\xac")},
+      {"four", std::string(77, 'a') + "\xf0\x9f\x98\x80", std::string(77, 'a')},
+      {"latin", std::string(78, 'a') + "\xe9\xe9", std::string(78, 'a') + "\xe9"},
+  };
+  std::string passwd;
+  int uid = 1000;
+  for (const Case &c : cases)
+    passwd += std::string(c.user) + ":x:" + std::to_string(uid++) + ":100:" + c.full_name + ":/tmp:/bin/false\n";
+  write("/etc/passwd", passwd);
+  write("/etc/group", "everyone:x:100:\n");
+  ASSERT_EQ(Init_User_Group_DB(), NAS_OK);
+  for (const Case &c : cases)
+    EXPECT_EQ(rows(std::string("SELECT N FROM USER_INFO WHERE FN = '") + c.user + "'"), (Rows{{c.stored}})) << c.user;
+}
+
 // The database gets the mode SQLite gives one it creates itself (an
 // address book): 0644 less the umask, so a umask that keeps files private
 // keeps this one private too.
