@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "frame/buffer.h"
 #include "frame/c_api.h"
@@ -27,14 +28,22 @@ int copy_result(const Result<std::string> &text, char *buf, int size) {
 // Passes a number result on (a positive number, or the code).
 int number_result(const Result<int> &n) { return n ? *n : n.code(); }
 
+// A text of the record, cut to its fixed capacity before a character that
+// would not fit whole: the names are shown to people, and half a
+// character shows as a broken one.
+template <std::size_t N>
+void copy_text(std::string_view text, char (&field)[N]) {
+  nas::frame::copy_to_buffer(nas::frame::cut_at_character(text, N - 1), field, N);
+}
+
 void fill_conf(const nas::frame::Volume &v, NAS_VOLUME_CONF &out) {
   out = NAS_VOLUME_CONF{};
   out.vol_no = v.number;
   out.drive_no = v.drive_no;
   out.fs_type = v.fs_type;
-  nas::frame::copy_to_buffer(v.mapping_name, out.mapping_name, sizeof out.mapping_name);
-  nas::frame::copy_to_buffer(v.vol_name, out.vol_name, sizeof out.vol_name);
-  nas::frame::copy_to_buffer(v.status, out.status, sizeof out.status);
+  copy_text(v.mapping_name, out.mapping_name);
+  copy_text(v.vol_name, out.vol_name);
+  copy_text(v.status, out.status);
 }
 
 // The mount point is built (and may run out of memory) before `out` is
@@ -44,8 +53,8 @@ void fill_conf_ex(const nas::frame::VolumeState &s, NAS_VOLUME_CONF_EX &out) {
   out = NAS_VOLUME_CONF_EX{};
   fill_conf(s.volume, out.conf);
   out.mounted = s.mounted ? 1 : 0;
-  nas::frame::copy_to_buffer(mount_point, out.mount_path, sizeof out.mount_path);
-  nas::frame::copy_to_buffer(s.device, out.device, sizeof out.device);
+  copy_text(mount_point, out.mount_path);
+  copy_text(s.device, out.device);
 }
 
 // The common shape of the caller-array lists: count only, too small, or

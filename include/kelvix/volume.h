@@ -100,7 +100,8 @@ KELVIX_BEGIN_DECLS
 #define SM_TRACE_INFO 8
 
 /* One volume's configuration, as /etc/volume.conf states it. Texts longer
- * than their capacity are cut (the mapping name never is: see above). */
+ * than their capacity are cut, before the first UTF-8 character that does
+ * not fit whole (the mapping name never is: see above). */
 typedef struct nas_volume_conf {
   int vol_no;
   int drive_no;

@@ -521,6 +521,22 @@ TEST_F(Volumes, LongTextsAreCutButLongMappingNamesAreNoVolume) {
   EXPECT_EQ(std::string(conf.mapping_name), std::string(127, 'm'));
   EXPECT_EQ(std::string(conf.vol_name), std::string(NAS_VOLUME_NAME_LEN - 1, 'n'));
   EXPECT_EQ(Get_One_Volume_Conf(2, &conf), NAS_ERR_NOT_EXIST);
+
+  // Names are shown to people: a cut falls before a character that does not
+  // fit whole, never inside it.
+  auto times = [](int n, const std::string &s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  write("/etc/volume.conf", "[VOL_1]\nmappingName = DATA1\nvolName = " + times(32, "\xc3\xa9") +
+                                "\nstatus = a" + times(21, "\xe2\x82\xac") + "\n");
+  ASSERT_EQ(Get_One_Volume_Conf(1, &conf), NAS_OK);
+  EXPECT_EQ(std::string(conf.vol_name), times(31, "\xc3\xa9"));
+  EXPECT_EQ(std::string(conf.status), "a" + times(20, "\xe2\x82\xac"));
+  NAS_VOLUME_CONF_EX ex;
+  ASSERT_EQ(Get_One_Volume_Conf_Ex(1, &ex), NAS_OK);
+  EXPECT_EQ(std::string(ex.conf.vol_name), times(31, "\xc3\xa9"));
 }
 
 TEST_F(Volumes, AllVolumesInNumberOrder) {
