@@ -58,6 +58,13 @@ std::string_view cut_at_character(std::string_view text, std::size_t max) {
   return text.substr(0, max);
 }
 
+bool copy_text_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size) {
+  if (buf == nullptr || size <= 0) return false;
+  const std::size_t room = static_cast<std::size_t>(size) - 1;
+  copy_to_buffer(cut_at_character(src, room), buf, size);
+  return src.size() <= room;
+}
+
 std::size_t bounded_length(const char *s, std::size_t max) {
   const void *end = std::memchr(s, '\0', max);
   return end ? static_cast<std::size_t>(static_cast<const char *>(end) - s) : max;

@@ -17,6 +17,10 @@ bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size);
 // before it. Text that is not UTF-8 there is cut at `max` bytes.
 std::string_view cut_at_character(std::string_view text, std::size_t max);
 
+// As copy_to_buffer, for a text shown to people: a cut falls before the
+// first UTF-8 character that does not fit whole (cut_at_character).
+bool copy_text_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size);
+
 // The length of `s` but at most `max` bytes (for fixed arrays that may
 // lack a terminator).
 std::size_t bounded_length(const char *s, std::size_t max);

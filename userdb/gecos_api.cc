@@ -24,7 +24,7 @@ int gecos(const char *user, char *buf, int size, db::GecosItem item) {
     if (!nas::accounts::is_lookup_name(user, nas::accounts::kUserNameMax)) return NAS_ERR_NO_USER;
     auto found = nas::accounts::find_local_user(user, nas::accounts::NameMatch::kIgnoreCase);
     if (!found) return found.code();
-    nas::frame::copy_to_buffer(db::gecos_item(found->comment, item), buf, size);
+    nas::frame::copy_text_to_buffer(db::gecos_item(found->comment, item), buf, size);
     return NAS_OK;
   });
 }

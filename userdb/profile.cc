@@ -61,7 +61,7 @@ Status get_profile_item(const char *user, ProfileField field, char *buf, std::si
                   : *found == Lookup::kMissing ? Status(NAS_ERR_ILLEGAL_NAME)
                                                : Status::ok();
   const char *text = status ? record.info.*field : nullptr;
-  frame::copy_to_buffer(text != nullptr ? text : "", buf, static_cast<std::ptrdiff_t>(size));
+  frame::copy_text_to_buffer(text != nullptr ? text : "", buf, static_cast<std::ptrdiff_t>(size));
   return status;
 }
 

@@ -280,7 +280,8 @@ KELVIX_API int Set_System_User_Description_Ex(const char *user, const char *valu
 
 /*
  * Copies one profile item of `user` into `buf` (capacity `size` bytes,
- * always terminated inside it, a longer text cut): Full_Name N, Email
+ * always terminated inside it, a longer text cut before the first UTF-8
+ * character that does not fit whole): Full_Name N, Email
  * EMAIL, Description NOTE, TEL TEL, Address ADR, IM IM. On any failure
  * `buf` holds the empty string. Returns 0; -24 when the user has no row;
  * -20 when the database cannot be opened; -11 for a null user or buffer
@@ -298,7 +299,8 @@ KELVIX_API int Get_System_User_IM_Ex(const char *user, char *buf, uint32_t size)
 /*
  * Profile items of a local user read from /etc/passwd (the user matched
  * without regard to case), copied into `buf` (capacity `size`, always
- * terminated, a longer text cut):
+ * terminated, a longer text cut before the first UTF-8 character that does
+ * not fit whole):
  * - Full name: the first comma-separated part of the comment (fifth)
  *   field; empty when that field is "pdc" or "both", which mark a domain
  *   account's origin and are no name.

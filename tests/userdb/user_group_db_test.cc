@@ -558,6 +558,19 @@ TEST_F(UserGroupDbTest, ProfileItemsOfAUserWithARow) {
   }
   // Each item landed in its own column, and the row is still the one row.
   EXPECT_EQ(rows("SELECT COUNT(*), uid FROM USER_INFO WHERE FN = 'alice'"), (Rows{{"1", "500"}}));
+
+  // A cut falls before a character that does not fit whole, not inside it.
+  for (const ProfileCase &c : kProfile) {
+    Record r;
+    ASSERT_EQ(User_Group_DB_Query_By_Name("alice", 1, r.ptr()), NAS_OK) << c.label;
+    r.set(c.field, "Zo\xc3\xab");
+    ASSERT_EQ(User_Group_DB_Update_Info(r.ptr()), NAS_OK) << c.label;
+    char small[5] = "zzzz";
+    EXPECT_EQ(c.get("alice", small, 4), NAS_OK) << c.label;
+    EXPECT_STREQ(small, "Zo") << c.label;
+    EXPECT_EQ(c.get("alice", small, 5), NAS_OK) << c.label;
+    EXPECT_STREQ(small, "Zo\xc3\xab") << c.label;
+  }
 }
 
 TEST_F(UserGroupDbTest, ProfileOfAUserWithoutARow) {
@@ -626,7 +639,8 @@ TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
         "alice:x:500:100:Alice Liddell,Room 1:/share/homes/alice:/bin/sh\n"
         "dom1:x:1000:100:pdc:/tmp:/bin/false\n"
         "dom2:x:1001:100:both:/tmp:/bin/false\n"
-        "plain:x:1002:100::/tmp:/bin/false\n" +
+        "plain:x:1002:100::/tmp:/bin/false\n"
+        "zoe:x:1005:100:Zo\xc3\xab:/tmp:/bin/false\n" +
             std::string(32, 'm') + ":x:1003:100:Longest:/tmp:/bin/sh\n" + std::string(33, 'n') +
             ":x:1004:100:Too Long:/tmp:/bin/sh\n");
   const std::string longest(32, 'm'), too_long(33, 'n');
@@ -643,6 +657,8 @@ TEST_F(UserGroupDbTest, ProfileItemsFromTheAccountFiles) {
       {"full name", Get_System_User_Full_Name, "alice", 64, NAS_OK, "Alice Liddell"},
       {"full name, other case", Get_System_User_Full_Name, "ALICE", 64, NAS_OK, "Alice Liddell"},
       {"full name cut", Get_System_User_Full_Name, "alice", 6, NAS_OK, "Alice"},
+      {"full name cut before a character", Get_System_User_Full_Name, "zoe", 4, NAS_OK, "Zo"},
+      {"full name of the same size whole", Get_System_User_Full_Name, "zoe", 5, NAS_OK, "Zo\xc3\xab"},
       {"domain origin pdc", Get_System_User_Full_Name, "dom1", 64, NAS_OK, ""},
       {"domain origin both", Get_System_User_Full_Name, "dom2", 64, NAS_OK, ""},
       {"empty comment", Get_System_User_Full_Name, "plain", 64, NAS_OK, ""},
