@@ -18,6 +18,7 @@
 #include "frame/conf_file.h"
 #include "frame/file_lock.h"
 #include "frame/ini.h"
+#include "frame/line_continuation.h"
 #include "frame/paths.h"
 #include "frame/real_path.h"
 #include "frame/samba_names.h"
@@ -196,8 +197,11 @@ Result<std::string> appended_section(std::string_view smb_conf, const std::strin
     if (!edit) return edit.status();
     section = conf::apply(section, *edit);
   }
-  if (!smb_conf.empty() && smb_conf.back() != '\n') return "\n" + section;
-  return section;
+  // The header must begin a line of its own as Samba reads it: after the
+  // line feed a last line lacks and after the empty lines that end a run
+  // still open there, or the header and every key after it would be read
+  // into the last section's last value.
+  return frame::separation_at_end(smb_conf) + section;
 }
 
 Status create_share(const NAS_SHARE_CREATE_INFO &info) {

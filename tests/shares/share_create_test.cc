@@ -102,22 +102,43 @@ TEST_F(ShareCreate, SectionHoldsEveryKeyInOrder) {
 }
 
 // The one rewrite leaves what setting the keys one by one through the
-// configuration-file service would leave, byte for byte.
+// configuration-file service would leave, byte for byte, whatever the last
+// line of the file: the new header begins a line of its own, also after a
+// last line that lacks its line feed or is continued on the next.
 TEST_F(ShareCreate, OneRewriteEqualsTheKeyByKeySequence) {
-  const std::string before = read(kSmbConf) + "[other]\ncomment = x\npath = /share/CACHEDEV1_DATA/other";  // no LF
-  write(kSmbConf, before);
-  write("/etc/config/replay.conf", before);
-  NAS_SHARE_CREATE_INFO i = info("docs");
-  std::strcpy(i.snapsync_alais, "alias");
-  ASSERT_EQ(Create_NAS_Share(&i), NAS_OK);
-  const std::string after = read(kSmbConf);
-  std::vector<std::pair<std::string, std::string>> keys;
-  nas::conf::visit(after, [&](const nas::conf::Entry &e) {
-    if (!e.is_header && e.section == "docs") keys.emplace_back(e.key, e.value);
-  });
-  ASSERT_GT(keys.size(), 20u);
-  for (const auto &[k, v] : keys) ASSERT_TRUE(nas::conf::set_field("/etc/config/replay.conf", "docs", k, v).is_ok()) << k;
-  EXPECT_EQ(read("/etc/config/replay.conf"), after);
+  const struct {
+    const char *row;
+    const char *ending;
+  } rows[] = {
+      {"no line feed", "path = /share/CACHEDEV1_DATA/other"},
+      {"continued", "path = /share/CACHEDEV1_DATA/other\ncomment = x \\\n"},
+      {"two marks", "path = /share/CACHEDEV1_DATA/other\ncomment = x\\\\\n"},
+      {"mark, no line feed", "path = /share/CACHEDEV1_DATA/other\ncomment = x \\"},
+      {"continued, then blank", "path = /share/CACHEDEV1_DATA/other\ncomment = x \\\n  \t"},
+  };
+  const std::string global = read(kSmbConf);
+  for (const auto &r : rows) {
+    const std::string before = global + "[other]\ncomment = x\n" + r.ending;
+    write(kSmbConf, before);
+    write("/etc/config/replay.conf", before);
+    ::unlink(host("/etc/config/enc_migrate.conf").c_str());
+    NAS_SHARE_CREATE_INFO i = info("docs");
+    std::strcpy(i.snapsync_alais, "alias");
+    ASSERT_EQ(Create_NAS_Share(&i), NAS_OK) << r.row;
+    const std::string after = read(kSmbConf);
+    std::vector<std::pair<std::string, std::string>> keys;
+    nas::conf::visit(after, [&](const nas::conf::Entry &e) {
+      if (!e.is_header && e.section == "docs") keys.emplace_back(e.key, e.value);
+    });
+    ASSERT_GT(keys.size(), 20u) << r.row << "\n" << after;
+    for (const auto &[k, v] : keys)
+      ASSERT_TRUE(nas::conf::set_field("/etc/config/replay.conf", "docs", k, v).is_ok()) << r.row << ": " << k;
+    EXPECT_EQ(read("/etc/config/replay.conf"), after) << r.row;
+    EXPECT_EQ(nas::conf::find_value(after, "other", "path", nas::conf::Case::kSensitive),
+              "/share/CACHEDEV1_DATA/other")
+        << r.row;
+    EXPECT_EQ(Is_NAS_Share("docs"), 1) << r.row;
+  }
 }
 
 TEST_F(ShareCreate, BadInputChangesNothing) {

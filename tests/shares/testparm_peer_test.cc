@@ -1,6 +1,7 @@
 // Samba is the peer that reads what we write: on generated smb.conf files
 // our records hold, for every share, exactly the list entries that Samba's
 // testparm prints, before and after the writer rewrote the lists.
+#include <kelvix/share.h>
 #include <kelvix/share_record.h>
 
 #include <map>
@@ -161,6 +162,27 @@ TEST_F(TestparmPeer, OddListLinesReadAsSambaReadsThem) {
   ASSERT_NE(chain, nullptr);
   ASSERT_EQ(smb_write_info(chain.get()), 0);
   expect_records_equal_testparm("odd list lines, rewritten");
+}
+
+// A share created in a file whose last line is continued on the next is a
+// share of its own for Samba, and the share before it keeps its keys.
+TEST_F(TestparmPeer, ShareCreatedAfterAContinuedLastLineIsItsOwn) {
+  for (const char *ending : {"comment = d \\\n", "comment = d\\\\\n", "comment = d \\"}) {
+    write_conf(std::string("[global]\nworkgroup = W\n[docs]\npath = /tmp/docs\n") + ending);
+    NAS_SHARE_CREATE_INFO info{};
+    std::snprintf(info.name, sizeof info.name, "%s", "new");
+    std::snprintf(info.path, sizeof info.path, "%s", "/share/CACHEDEV1_DATA/new");
+    std::snprintf(info.comment, sizeof info.comment, "%s", "n");
+    ASSERT_EQ(Create_NAS_Share(&info), 0) << ending;
+    const nas::testing::TestparmResult tp = nas::testing::testparm(host(nas::testing::kConf));
+    ASSERT_TRUE(tp.loaded) << ending << ": " << tp.messages;
+    const auto sections = parse_dump(tp.dump);
+    ASSERT_EQ(sections.count("new"), 1u) << ending << "\n" << tp.dump;
+    EXPECT_EQ(sections.at("new").at("path"), "/share/CACHEDEV1_DATA/new") << ending;
+    EXPECT_EQ(sections.at("docs").at("path"), "/tmp/docs") << ending;
+    EXPECT_EQ(sections.at("docs").count("valid users"), 0u) << ending;
+    expect_records_equal_testparm(ending);
+  }
 }
 
 }  // namespace
