@@ -28,8 +28,6 @@ namespace nas::shares {
 
 namespace {
 
-constexpr std::size_t kMaxEntry = 261;
-
 std::atomic<bool> g_reuse{true};
 
 template <class Id>
@@ -57,9 +55,13 @@ std::vector<std::string> split_user_list(std::string_view value) {
   // way Samba and the share records do.
   std::vector<std::string> out;
   value = value_before_nul(value);
-  char entry[kMaxEntry + 1];
-  for (std::ptrdiff_t n; (n = next_list_entry(value, entry, sizeof entry)) >= 0;)
-    if (n > 0) out.emplace_back(entry, static_cast<std::size_t>(n));
+  // Entries whole, as smbd reads them: cut to a fixed size, a long name
+  // would be another account's (the group named by the first bytes of a
+  // longer group's name), which a grant or a deny would then reach. No
+  // entry is longer than the value.
+  std::string entry(value.size() + 1, '\0');
+  for (std::ptrdiff_t n; (n = next_list_entry(value, entry.data(), entry.size())) >= 0;)
+    if (n > 0) out.emplace_back(entry.data(), static_cast<std::size_t>(n));
   return out;
 }
 

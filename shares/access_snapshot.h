@@ -32,7 +32,7 @@ std::string_view list_kind_key(ListKind kind);
 
 // The entries of a list value, split the way the share records split it
 // (commas, blanks and semicolons outside double quotes; quotes removed,
-// empty entries dropped), each cut to 261 bytes.
+// empty entries dropped), each whole.
 std::vector<std::string> split_user_list(std::string_view value);
 
 // What ties a part to its file. File systems stamp a change with a coarse

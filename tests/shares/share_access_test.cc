@@ -860,3 +860,37 @@ TEST_F(ShareAccess, LookupOfTheLockHolderDoesNotWaitOnAnotherLookup) {
 }
 
 }  // namespace
+
+// smbd reads a list entry whole, however long: an entry cut to some
+// capacity would name another account, which the deny or the grant would
+// then reach instead of the one named.
+TEST_F(ShareAccess, LongEntriesNameTheirOwnAccounts) {
+  const std::string group(260, 'g');  // "@" and this: 261 bytes, what a cut of the longer entry left
+  const std::string user(270, 'u');
+  write("/etc/passwd",
+        "alice:x:500:100::/:/bin/sh\nbob:x:501:100::/:/bin/sh\n" + user + ":x:503:100::/:/bin/sh\n" +
+            user.substr(0, 261) + ":x:504:100::/:/bin/sh\n");
+  write("/etc/group", "everyone:x:100:alice,bob\n" + group + ":x:200:alice\n" + group + "x:x:201:bob\n");
+  write(kSmbConf, "[long]\ncomment = l\nread list = @everyone\nwrite list = @\"" + group + "x\"\n"
+                  "invalid users = \"" + user + "\"\n");
+  struct Row {
+    std::string user;
+    int level;
+  };
+  const Row rows[] = {
+      {"bob", 2},                  // in the group the write list names
+      {"alice", 1},                // only in the group whose name begins the longer one
+      {user, 0},                   // denied by name
+      {user.substr(0, 261), 1},    // not the user denied
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(Get_NAS_User_Security_For_Share(row.user.c_str(), "long"), row.level) << row.user.substr(0, 8) << " "
+                                                                                    << row.user.size();
+  uid_t *uids = nullptr;
+  gid_t *gids = nullptr;
+  int nu = -5, ng = -5;
+  ASSERT_EQ(Get_NAS_ID_List_For_Share_Ex("long", 'w', &uids, &nu, &gids, &ng), NAS_OK);
+  EXPECT_EQ(std::vector<gid_t>(gids, gids + ng), std::vector<gid_t>{201});
+  std::free(uids);
+  std::free(gids);
+}
