@@ -26,8 +26,9 @@ ini_build=$!
 # shellcheck disable=SC2086
 clang++ $flags -I"$top" -I"$top/include" -I"$top/platform/include" \
   "$top/frame/appliance_root.cc" "$top/frame/atomic_file.cc" "$top/frame/buffer.cc" "$top/frame/file_lock.cc" \
-  "$top/frame/ini.cc" "$top/frame/line_continuation.cc" "$top/frame/log_file.cc" "$top/frame/real_path.cc" \
-  "$top/frame/runner.cc" "$top/frame/samba_names.cc" "$top/frame/setting_value.cc" "$top/frame/storage_trace.cc" \
+  "$top/frame/ini.cc" "$top/frame/line_continuation.cc" "$top/frame/log_file.cc" "$top/frame/random_name.cc" \
+  "$top/frame/real_path.cc" "$top/frame/runner.cc" "$top/frame/samba_names.cc" "$top/frame/setting_value.cc" \
+  "$top/frame/storage_trace.cc" \
   "$top/frame/text_compare.cc" "$top/frame/whole_file.cc" "$top/platform/share_services.cc" \
   "$top/shares/share_memory.cc" "$top/shares/share_name.cc" "$top/shares/share_reader.cc" \
   "$top/shares/share_writer.cc" "$top/shares/smb_conf_syntax.cc" "$top/shares/user_list.cc" \
