@@ -162,10 +162,18 @@ SMB_SHARE_RECORD *nth(SMB_SHARE_RECORD *chain, std::size_t n) {
   return chain;
 }
 
-std::string canonical_line(const ListKey &key, const SMB_USER_NODE *list) {
+// `replaced`: the line the list takes the place of, whose entries longer
+// than a node holds are written whole for the nodes cut from them.
+std::string canonical_line(const ListKey &key, const SMB_USER_NODE *list, std::string_view replaced = {}) {
+  std::string value;
+  if (!replaced.empty()) {
+    std::string joined;
+    const nas::shares::TextLine tl = nas::shares::next_text_line(replaced, 0, joined);
+    value = nas::shares::list_value(nas::shares::classify_line(tl.text, tl.may_be_header).text);
+  }
   std::string line(key.key);
   line.append(" = ");
-  require(nas::shares::append_list_value(line, list).is_ok(), "a list that rendered renders again");
+  require(nas::shares::append_list_value(line, list, value).is_ok(), "a list that rendered renders again");
   line.push_back('\n');
   return line;
 }
@@ -216,7 +224,7 @@ void check_lines(std::string_view text, std::string_view out, SMB_SHARE_RECORD *
     if (raw_kept) continue;
     const SMB_SHARE_RECORD *r = nth(chain, a.record);
     require(r != nullptr, "a list line has a record");
-    const std::string want = canonical_line(*a.key, r->*(a.key->member));
+    const std::string want = canonical_line(*a.key, r->*(a.key->member), a.raw);
     if (b.raw != want) fail("a replaced list line is canonical", printable(want), printable(b.raw));
   }
   require(added == nullptr || added_seen, "a list with entries and no line gets one");

@@ -159,9 +159,11 @@ class ListsSetElsewhere {
 };
 
 // Appends `key` = the list in the writer's grammar, and a line feed.
-Status append_list_line(std::string &line, const ListKey &key, const SMB_USER_NODE *list) {
+// `replaced` is the list value of the line this one replaces, if any.
+Status append_list_line(std::string &line, const ListKey &key, const SMB_USER_NODE *list,
+                        std::string_view replaced = {}) {
   line.append(key.key).append(" = ");
-  NAS_RETURN_IF_ERROR(append_list_value(line, list));
+  NAS_RETURN_IF_ERROR(append_list_value(line, list, replaced));
   line.push_back('\n');
   return Status::ok();
 }
@@ -265,7 +267,7 @@ Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, 
             // is no list and opens it to everyone.
             if (!has_entries(current->*(key->member)) && !value_has_entries(parsed.text)) break;
             line.clear();
-            NAS_RETURN_IF_ERROR(append_list_line(line, *key, current->*(key->member)));
+            NAS_RETURN_IF_ERROR(append_list_line(line, *key, current->*(key->member), list_value(parsed.text)));
             NAS_RETURN_IF_ERROR(out.write(text.substr(copied_to, pos - copied_to)));
             NAS_RETURN_IF_ERROR(out.write(line));
             copied_to = next;

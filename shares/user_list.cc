@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "frame/buffer.h"
 #include "frame/samba_names.h"
 #include "shares/share_memory.h"
 #include "shares/share_name.h"
+#include "shares/smb_conf_syntax.h"
 #include "shares/word_scan.h"
 
 namespace nas::shares {
@@ -21,6 +24,62 @@ namespace {
 using EntryStops = StopSet<'\0', '\r', '\n', '"', ' ', '\t', '\v', '\f'>;
 
 bool is_forbidden(char c) { return c == '\0' || c == '\r' || c == '\n' || c == '"'; }
+
+constexpr std::size_t kNodeName = sizeof(SMB_USER_NODE::name);
+
+// The entries of a replaced list line that did not fit in a node, in line
+// order, each given out once: the k-th node cut from a text gets the k-th
+// entry of that line that begins with it. Read only when a full node asks.
+class CutEntries {
+ public:
+  explicit CutEntries(std::string_view value) : value_(value) {}
+
+  std::optional<std::string> take(std::string_view prefix) {
+    if (!loaded_) load();
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      if (entries_[k] && entries_[k]->starts_with(prefix)) {
+        std::optional<std::string> whole = std::move(entries_[k]);
+        entries_[k].reset();
+        return whole;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void load() {
+    loaded_ = true;
+    std::string_view rest = value_;
+    std::string entry(rest.size() + 1, '\0');  // no entry is longer than the value
+    for (std::ptrdiff_t n; (n = next_list_entry(rest, entry.data(), entry.size())) >= 0;)
+      if (static_cast<std::size_t>(n) >= kNodeName)
+        entries_.emplace_back(std::string(entry.data(), static_cast<std::size_t>(n)));
+  }
+
+  std::string_view value_;
+  bool loaded_ = false;
+  std::vector<std::optional<std::string>> entries_;
+};
+
+// One entry of any length in the writer's grammar, as append_list_value
+// writes a node's.
+Status append_whole_entry(std::string &out, std::string_view text, bool first) {
+  if (!first) out.push_back(',');
+  std::size_t i = 0;
+  if (text.front() == '@') {
+    out.push_back('@');
+    i = 1;
+  }
+  out.push_back('"');
+  for (const std::size_t begin = i; i < text.size(); ++i) {
+    const char c = text[i];
+    if (is_forbidden(c)) return Status(NAS_ERR_INVALID);
+    if (frame::is_samba_space(c) && i > begin && frame::is_samba_space(text[i - 1])) out.append("\"\"");
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return Status::ok();
+}
 
 }  // namespace
 
@@ -103,15 +162,16 @@ void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_v
   }
 }
 
-Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
+Status append_list_value(std::string &out, const SMB_USER_NODE *list, std::string_view replaced) {
   const std::size_t start = out.size();
+  CutEntries cut(replaced);
   // Entries are copied through a local buffer in one pass each, eight
   // bytes at a time: a list may hold thousands of short entries, and a
   // string operation per piece would cost more than the copying. A word is
   // stored whole only where the name has eight bytes left, so no store
   // reaches past an entry's widest form ,@"..." with "" between every two
   // blanks.
-  constexpr std::size_t kName = sizeof(SMB_USER_NODE::name);
+  constexpr std::size_t kName = kNodeName;
   constexpr std::size_t kMostPerEntry = 3 * kName + 4;
   char buf[16384];
   std::size_t used = 0;
@@ -164,6 +224,18 @@ Status append_list_value(std::string &out, const SMB_USER_NODE *list) {
     if (i < kName && text[i] != '\0') {
       out.resize(start);
       return Status(NAS_ERR_INVALID);
+    }
+    if (i == kName - 1 && !replaced.empty()) {
+      if (const auto whole = cut.take({text, i})) {
+        out.append(buf, used);  // the entries before this one
+        used = 0;
+        if (const Status st = append_whole_entry(out, *whole, first); !st) {
+          out.resize(start);
+          return st;
+        }
+        first = false;
+        continue;
+      }
     }
     d[w++] = '"';
     used += w;

@@ -48,6 +48,11 @@ void keep_entries_containing(SMB_USER_NODE **list, std::span<const std::string_v
 // entry comes after "" ("a "" b"), as Samba would read the run as one
 // byte. NAS_ERR_INVALID, `out` then unchanged, when an entry holds a CR, LF
 // or double quote, which would change the line's meaning for Samba.
-Status append_list_value(std::string &out, const SMB_USER_NODE *list);
+// `replaced` is the list value of the line the list takes the place of
+// (empty for none): an entry that fills its node is the first bytes of a
+// longer entry of that line, all the reader could keep, and that line's
+// entry is written whole in its place, so that a rewrite never turns a
+// long name into another one.
+Status append_list_value(std::string &out, const SMB_USER_NODE *list, std::string_view replaced = {});
 
 }  // namespace nas::shares

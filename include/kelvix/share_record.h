@@ -43,8 +43,10 @@
  *       key = "user",@"group",...
  *   (nothing after " = " for an empty list; a blank of an entry that
  *   follows another blank is written after "", so that the run reads back
- *   whole: "Domain", two spaces, "Users" as "Domain "" Users") and copies
- *   every other line byte for byte. A list line that holds no entry (such as
+ *   whole: "Domain", two spaces, "Users" as "Domain "" Users"; an entry
+ *   that fills its node, all the reader kept of a longer one, as the
+ *   entry of the replaced line that it begins, whole) and copies every
+ *   other line byte for byte. A list line that holds no entry (such as
  *   'valid users = ""' or "valid users = ,", which Samba reads as a list
  *   of no one, unlike "valid users = ", no list at all) is copied as it is
  *   while the record's list is empty.

@@ -552,4 +552,46 @@ TEST_F(ShareWriter, LongListLinesAreWrittenWhole) {
   EXPECT_EQ(nas::testing::entries(chain->read_list), expected);
 }
 
+// An entry longer than a node holds reaches the record as its first 263
+// bytes only. Written back so, a rewrite for any other share or list would
+// turn a deny or a grant of a long name into one of another name (the
+// group named by its first bytes, or nobody): the line's entry goes back
+// whole, in its place, while the record still holds what was read of it.
+TEST_F(ShareWriter, EntriesLongerThanANodeAreWrittenBackWhole) {
+  const std::string group = std::string(262, 'g') + "one";   // read as "@" and the 262 g's
+  const std::string other = std::string(262, 'h') + "two  parts";
+  const std::string text = "[a]\ncomment = a\nread list = alice\n"
+                           "[b]\ncomment = b\ninvalid users = @\"" + group + "\",bob, @\"" + other + "\"\n";
+  const std::string whole_other = "@\"" + std::string(262, 'h') + "two parts\"";  // its run of blanks as Samba reads it
+  const std::string whole = "@\"" + group + "\",\"bob\"," + whole_other;
+  struct Case {
+    const char *what;
+    void (*edit)(SMB_SHARE_RECORD *);
+    std::string invalid_users;
+  };
+  const Case cases[] = {
+      {"another share's list edited",
+       [](SMB_SHARE_RECORD *c) { ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->read_list, "carol").is_ok()); },
+       whole},
+      {"a name added to the list",
+       [](SMB_SHARE_RECORD *c) {
+         ASSERT_TRUE(nas::shares::add_user_to_list_tail(&c->next->invalid_users, "dave").is_ok());
+       },
+       whole + ",\"dave\""},
+      {"the long entry removed by what was read of it",
+       [](SMB_SHARE_RECORD *c) {
+         ASSERT_EQ(nas::shares::remove_list_entry(&c->next->invalid_users, "@" + std::string(262, 'g')), 0);
+       },
+       "\"bob\"," + whole_other},
+  };
+  for (const Case &c : cases) {
+    write_conf(text);
+    EXPECT_EQ(rewrite(c.edit), 0) << c.what;
+    const std::string out = conf();
+    const auto at = out.find("invalid users = ");
+    ASSERT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(out.substr(at + 16, out.find('\n', at) - at - 16), c.invalid_users) << c.what;
+  }
+}
+
 }  // namespace
