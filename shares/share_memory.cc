@@ -155,6 +155,31 @@ bool ShareArena::contains(const void *p) const noexcept {
   return addr - *(it - 1) < kBlockSize;
 }
 
+bool ShareArena::keep_section_name(const SMB_SHARE_RECORD *record, std::string_view name) noexcept {
+  try {
+    cut_names_.emplace_back(record, std::string(name));
+    return true;
+  } catch (const std::bad_alloc &) {
+    ran_out_ = true;
+    return false;
+  }
+}
+
+std::optional<std::string_view> ShareArena::section_name(const SMB_SHARE_RECORD *record) const noexcept {
+  for (const auto &[cut, name] : cut_names_)
+    if (cut == record) return std::string_view(name);
+  return std::nullopt;
+}
+
+std::string_view section_name(const SMB_SHARE_RECORD &record) noexcept {
+  const std::size_t length = ::strnlen(record.name, sizeof record.name);
+  // Only a name that fills its field can have been cut.
+  if (length + 1 >= sizeof record.name)
+    if (const ShareArena *arena = arena_holding(&record))
+      if (const auto whole = arena->section_name(&record)) return *whole;
+  return {record.name, length};
+}
+
 SMB_USER_NODE *new_heap_node() noexcept {
   auto *node = static_cast<SMB_USER_NODE *>(std::calloc(1, sizeof(SMB_USER_NODE)));
   if (node != nullptr) g_heap_nodes.fetch_add(1, std::memory_order_relaxed);

@@ -20,6 +20,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nas::shares {
@@ -57,6 +61,12 @@ class ShareArena {
 
   bool contains(const void *p) const noexcept;
 
+  // Keeps the whole name of the section whose record holds it cut to the
+  // name field; false (and ran_out()) when memory is exhausted.
+  bool keep_section_name(const SMB_SHARE_RECORD *record, std::string_view name) noexcept;
+  // That name, or none when the record's field holds the whole name.
+  std::optional<std::string_view> section_name(const SMB_SHARE_RECORD *record) const noexcept;
+
   // Whether an allocation has failed: what was built since is cut short.
   bool ran_out() const noexcept { return ran_out_; }
 
@@ -76,10 +86,16 @@ class ShareArena {
   void *allocate_in_new_block(std::size_t size) noexcept;
 
   std::vector<std::uintptr_t> blocks_;  // sorted block addresses
+  std::vector<std::pair<const SMB_SHARE_RECORD *, std::string>> cut_names_;  // in chain order
   char *next_ = nullptr;
   char *end_ = nullptr;
   bool ran_out_ = false;
 };
+
+// The name of the section `record` stands for: its name field, or the
+// whole name when the reader had to cut it to the field. Two sections
+// whose names begin with the same 64 characters are two shares.
+std::string_view section_name(const SMB_SHARE_RECORD &record) noexcept;
 
 // A zeroed node from the heap, or null when memory is exhausted.
 SMB_USER_NODE *new_heap_node() noexcept;

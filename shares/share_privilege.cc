@@ -115,9 +115,10 @@ class ListsAside {
 // blanks just inside the brackets kept, as the access lookups read it.
 // "[team docs]" and "[Team  Docs]" are one share; a grant that passed
 // over one of them would leave its lists in force.
+// A section name longer than the record's field is compared whole: cut,
+// it would be the name of another share, whose grants would reach it.
 bool same_share(const SMB_SHARE_RECORD &record, std::string_view share) {
-  const std::string_view name(record.name, frame::bounded_length(record.name, sizeof record.name));
-  return frame::same_share_section(name, share);
+  return frame::same_share_section(section_name(record), share);
 }
 
 // Applies the entries to one record; true when at least one applied.

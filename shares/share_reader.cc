@@ -108,6 +108,14 @@ SMB_SHARE_RECORD *parse_share_chain(std::string_view text, bool *complete) {
             break;
           }
           frame::copy_to_buffer(section, current->name, sizeof current->name);
+          // The field holds 64 characters: a longer name is kept whole
+          // beside it, so that the record is never taken for the share
+          // those characters name. Without memory for it the chain is
+          // cut here, as for a record.
+          if (section.size() >= sizeof current->name && !arena->keep_section_name(current, section)) {
+            pos = text.size();
+            break;
+          }
           *tail = current;
           tail = &current->next;
         }

@@ -71,7 +71,9 @@ KELVIX_BEGIN_DECLS
  * Sets the access of `share` to `entries[0..count-1]`: in every share
  * section of that name (as Samba compares section names: without case,
  * each run of blanks as one, the blanks just inside the brackets kept, so
- * "[team docs]" and "[Team  Docs]" are both edited), read list, write
+ * "[team docs]" and "[Team  Docs]" are both edited; a name longer than a
+ * record's name field compared whole, not as the 64 characters the field
+ * holds of it), read list, write
  * list, valid users and invalid
  * users are emptied, "root" goes into valid users, then each entry applies
  * in order (letters w, r and i only). The file is written (smb.conf lock,

@@ -250,6 +250,44 @@ TEST_F(ShareAccess, GrantReachesEverySectionSambaReadsAsTheShare) {
   }
 }
 
+// A record holds its section's name cut to 64 characters. A grant must
+// reach the share it names, never a longer one that begins with that name
+// (bob lost his rights to the archive, and the grant applied there), and
+// the longer one is reached by its own name.
+TEST_F(ShareAccess, GrantReachesOnlyTheShareOfThatName) {
+  const std::string name(64, 'n');
+  const std::string longer = name + " archive";
+  const std::string text = std::string(kShares) + "[" + name + "]\ncomment = s\nwrite list = \"alice\"\n[" + longer +
+                           "]\ncomment = l\nwrite list = \"bob\"\n";
+  struct Row {
+    const char *what;
+    bool handle;
+    const std::string &share;
+    const char *short_list, *long_list;
+  };
+  const Row rows[] = {
+      {"Set_Share_Privilege, the short name", false, name, "\"carol\"", "\"bob\""},
+      {"Set_Share_Privilege, the longer name", false, longer, "\"alice\"", "\"carol\""},
+      {"Set_Share_Privilege_Ex, the short name", true, name, "\"carol\"", "\"bob\""},
+      {"Set_Share_Privilege_Ex, the longer name", true, longer, "\"alice\"", "\"carol\""},
+  };
+  for (const Row &row : rows) {
+    write(kSmbConf, text);
+    if (row.handle) {
+      SMB_SHARE_RECORD *handle = nullptr;
+      ASSERT_EQ(Open_SMB(&handle), 0) << row.what;
+      char entry[] = "carol(w)";
+      char *entries[] = {entry};
+      EXPECT_EQ(Set_Share_Privilege_Ex(&handle, row.share.c_str(), entries, 1, 1), NAS_OK) << row.what;
+      ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0) << row.what;
+    } else {
+      ASSERT_EQ(grant(row.share.c_str(), {"carol(w)"}), NAS_OK) << row.what;
+    }
+    EXPECT_EQ(line(name, "write list"), row.short_list) << row.what;
+    EXPECT_EQ(line(longer, "write list"), row.long_list) << row.what;
+  }
+}
+
 TEST_F(ShareAccess, ExtendedFormOnAHandle) {
   SMB_SHARE_RECORD *handle = nullptr;
   ASSERT_EQ(Open_SMB(&handle), 0);
