@@ -77,10 +77,10 @@ int Get_NAS_User_Security_For_Share_Ex(const char *user, const char *share) {
 
 int Explain_NAS_User_Security_For_Share(const char *user, const char *share, int every_user, char *list_key,
                                         int size) {
-  if (user == nullptr || share == nullptr) {
-    nas::frame::copy_to_buffer("", list_key, size);
-    return 0;
-  }
+  // The empty key until a lookup decides, also for one that runs out of
+  // memory: the caller reads the buffer whatever the level.
+  nas::frame::copy_to_buffer("", list_key, size);
+  if (user == nullptr || share == nullptr) return 0;
   return guarded(
       [&] {
         const auto security = nas::shares::user_security(user, share, every_user != 0);

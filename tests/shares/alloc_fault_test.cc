@@ -362,3 +362,28 @@ TEST_F(AllocFault, GrantsWhoseListNodeCannotBeMadeChangeNothing) {
 }
 
 }  // namespace
+
+// A lookup that runs out of memory answers level 0; the caller reads the
+// key buffer all the same, so it must hold a text then too (it was left
+// as the caller passed it, often unset).
+TEST_F(AllocFault, ExplainedLookupWithoutMemoryLeavesATextInTheKeyBuffer) {
+  write_conf(kShares);
+  bool finished = false;
+  for (long n = 1; n < 100000 && !finished; ++n) {
+    const std::string at = "allocation " + std::to_string(n);
+    char key[32];
+    std::memset(key, 'x', sizeof key);
+    arm_throw(n);
+    g_stays_out = true;
+    const int level = Explain_NAS_User_Security_For_Share("bob", "docs", 0, key, sizeof key);
+    finished = !met();
+    ASSERT_NE(std::memchr(key, '\0', sizeof key), nullptr) << at;
+    if (finished) {
+      EXPECT_EQ(level, 2) << at;
+      EXPECT_STREQ(key, "write list") << at;
+    } else if (level == 0) {
+      EXPECT_STREQ(key, "") << at;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
