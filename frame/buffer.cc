@@ -15,11 +15,9 @@ bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size) {
   return n == src.size();
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence that starts at text[at], or 0.
-std::size_t sequence_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+std::size_t utf8_sequence_length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
   std::size_t n = 0;
   unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
@@ -36,13 +34,11 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   } else {
     return 0;
   }
-  if (text.size() - at < n || byte(1) < lo || byte(1) > hi) return 0;
+  if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
   for (std::size_t i = 2; i < n; ++i)
     if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
   return n;
 }
-
-}  // namespace
 
 std::string_view cut_at_character(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text;
@@ -51,7 +47,7 @@ std::string_view cut_at_character(std::string_view text, std::size_t max) {
     const std::size_t start = max - back;
     const auto c = static_cast<unsigned char>(text[start]);
     if (c < 0x80 || c > 0xbf) {
-      const std::size_t n = sequence_length(text, start);
+      const std::size_t n = utf8_sequence_length(text.substr(start));
       return text.substr(0, n > back ? start : max);
     }
   }

@@ -12,6 +12,10 @@ namespace nas::frame {
 // text fitted.
 bool copy_to_buffer(std::string_view src, char *buf, std::ptrdiff_t size);
 
+// The length of the well-formed UTF-8 sequence at the start of `s` (no
+// overlong form, no surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8_sequence_length(std::string_view s);
+
 // The longest prefix of `text` of at most `max` bytes that does not end in
 // the first part of a UTF-8 character: a cut that would split one is made
 // before it. Text that is not UTF-8 there is cut at `max` bytes.

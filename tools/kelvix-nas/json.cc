@@ -3,35 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "frame/buffer.h"
+
 namespace nas::cli {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `s` (no
-// overlong form, no surrogate, nothing above U+10FFFF), or 0.
-std::size_t utf8_sequence(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = byte(0);
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
-  if (c >= 0xc2 && c <= 0xdf) {
-    n = 2;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    n = 3;
-    if (c == 0xe0) lo = 0xa0;
-    if (c == 0xed) hi = 0x9f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    n = 4;
-    if (c == 0xf0) lo = 0x90;
-    if (c == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-  return n;
-}
 
 // A JSON string of `s`. Text that is not UTF-8 (a Latin-1 comment, a
 // tool's raw output) cannot stand in JSON as it is: each byte that starts
@@ -41,7 +17,7 @@ void quote(std::string &out, const std::string &s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence(std::string_view(s).substr(i));
+      const std::size_t n = frame::utf8_sequence_length(std::string_view(s).substr(i));
       if (n == 0) {
         out += "\\ufffd";
         ++i;
