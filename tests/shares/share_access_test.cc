@@ -74,6 +74,19 @@ class ShareAccess : public nas::testing::SandboxTest {
     for (std::string &e : entries) argv.push_back(e.data());
     return Set_Share_Privilege(share, argv.data(), static_cast<int>(argv.size()));
   }
+
+  // One entry granted with clear flag 1, by Set_Share_Privilege or, with
+  // `handle`, by Set_Share_Privilege_Ex on a handle that is then closed and
+  // synced (its result first, the close's when the grant passed).
+  static int grant_one(bool handle, const char *share, std::string entry) {
+    if (!handle) return grant(share, {entry});
+    SMB_SHARE_RECORD *chain = nullptr;
+    if (const int rc = Open_SMB(&chain); rc != 0) return rc;
+    char *entries[] = {entry.data()};
+    const int rc = Set_Share_Privilege_Ex(&chain, share, entries, 1, 1);
+    const int closed = Close_And_Sync_SMB(&chain, 0);
+    return rc != NAS_OK ? rc : closed;
+  }
 };
 
 TEST_F(ShareAccess, GrantReplacesTheFourLists) {
@@ -233,16 +246,7 @@ TEST_F(ShareAccess, GrantReachesEverySectionSambaReadsAsTheShare) {
   };
   for (const Row row : {Row{"Set_Share_Privilege", false}, Row{"Set_Share_Privilege_Ex", true}}) {
     write(kSmbConf, text);
-    if (row.handle) {
-      SMB_SHARE_RECORD *handle = nullptr;
-      ASSERT_EQ(Open_SMB(&handle), 0) << row.what;
-      char entry[] = "alice(w)";
-      char *entries[] = {entry};
-      EXPECT_EQ(Set_Share_Privilege_Ex(&handle, "team docs", entries, 1, 1), NAS_OK) << row.what;
-      ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0) << row.what;
-    } else {
-      ASSERT_EQ(grant("team docs", {"alice(w)"}), NAS_OK) << row.what;
-    }
+    ASSERT_EQ(grant_one(row.handle, "team docs", "alice(w)"), NAS_OK) << row.what;
     EXPECT_EQ(line("Team  Docs", "write list"), "\"alice\"") << row.what;
     EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "team docs"), 0) << row.what;
     EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "team docs"), 0) << row.what;
@@ -273,16 +277,7 @@ TEST_F(ShareAccess, GrantReachesOnlyTheShareOfThatName) {
   };
   for (const Row &row : rows) {
     write(kSmbConf, text);
-    if (row.handle) {
-      SMB_SHARE_RECORD *handle = nullptr;
-      ASSERT_EQ(Open_SMB(&handle), 0) << row.what;
-      char entry[] = "carol(w)";
-      char *entries[] = {entry};
-      EXPECT_EQ(Set_Share_Privilege_Ex(&handle, row.share.c_str(), entries, 1, 1), NAS_OK) << row.what;
-      ASSERT_EQ(Close_And_Sync_SMB(&handle, 0), 0) << row.what;
-    } else {
-      ASSERT_EQ(grant(row.share.c_str(), {"carol(w)"}), NAS_OK) << row.what;
-    }
+    ASSERT_EQ(grant_one(row.handle, row.share.c_str(), "carol(w)"), NAS_OK) << row.what;
     EXPECT_EQ(line(name, "write list"), row.short_list) << row.what;
     EXPECT_EQ(line(longer, "write list"), row.long_list) << row.what;
   }
