@@ -8,7 +8,6 @@
 
 #include "frame/appliance_root.h"
 #include "frame/atomic_file.h"
-#include "frame/buffer.h"
 #include "frame/file_lock.h"
 #include "frame/line_continuation.h"
 #include "frame/paths.h"
@@ -27,19 +26,14 @@ namespace {
 constexpr char kFlashSaveArg[] = "update_flash_config";
 constexpr int kNotRun = 256;  // the runner's status for a program that could not run
 
-std::string_view record_name(const SMB_SHARE_RECORD &r) {
-  return {r.name, frame::bounded_length(r.name, sizeof r.name)};
-}
-
 // Hands out the records of each name in chain order: the k-th take of a
 // name gets the k-th record of that name from `chain` on.
 class RecordsByName {
  public:
   explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[record_name(*r)].records.push_back(r);
+    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[section_name(*r)].records.push_back(r);
   }
 
-  // `section` already cut to a record name's capacity.
   const SMB_SHARE_RECORD *take(std::string_view section) {
     auto it = by_name_.find(section);
     if (it == by_name_.end() || it->second.next == it->second.records.size()) return nullptr;
@@ -73,18 +67,20 @@ void prefetch_list_heads(const SMB_SHARE_RECORD &r) {
 
 // Pairs each section that has a "comment" line with a record: the k-th
 // section of a name gets the k-th record of that name, the pairing the
-// reader made. A chain that the reader made lists its records in the order
-// of their sections, so each section is first offered the next record of
-// the chain. Once the two orders part, the records handed out so far were
-// each the next of its name, so the rest pair by name from there on.
+// reader made. Names are compared whole: two sections whose names begin
+// with the 64 characters a record's field holds are two shares, and the
+// one must never get the other's lists. A chain that the reader made lists
+// its records in the order of their sections, so each section is first
+// offered the next record of the chain. Once the two orders part, the
+// records handed out so far were each the next of its name, so the rest
+// pair by name from there on.
 class RecordPairing {
  public:
   explicit RecordPairing(const SMB_SHARE_RECORD *chain) : next_(chain) {}
 
   const SMB_SHARE_RECORD *take(std::string_view section) {
-    section = section.substr(0, SMB_SHARE_NAME_SIZE - 1);  // the reader's cut
     if (!by_name_) {
-      if (next_ != nullptr && record_name(*next_) == section) {
+      if (next_ != nullptr && section_name(*next_) == section) {
         const SMB_SHARE_RECORD *r = next_;
         next_ = r->next;
         if (next_ != nullptr) prefetch_record(next_);

@@ -438,6 +438,32 @@ TEST_F(ShareWriter, PairingByNameHoldsWhateverTheChainOrder) {
   }
 }
 
+// A record's name field holds 64 characters of its section's name. Two
+// sections whose names begin with the same 64 are two shares: when the
+// file has changed since the chain was read, a section must not take the
+// record of the other, whose lists would replace its own (here a deny).
+TEST_F(ShareWriter, SectionsWhoseNamesShareTheFirst64CharactersKeepTheirOwnRecords) {
+  const std::string prefix(64, 'n');
+  const std::string one = "[" + prefix + " one]\ncomment = 1\ninvalid users = \"bob\"\n";
+  const std::string two = "[" + prefix + " two]\ncomment = 2\ninvalid users = \"mallory\"\n";
+  struct Row {
+    const char *what;
+    std::string read;   // the file the chain is read from
+    std::string later;  // the file when the chain is written
+  };
+  const Row rows[] = {
+      {"the first section removed since", one + two, two},
+      {"a section put before it since", two, one + two},
+  };
+  for (const Row &row : rows) {
+    write_conf(row.read);
+    auto chain = read_chain();
+    write_conf(row.later);
+    EXPECT_EQ(smb_write_info(chain.get()), 0) << row.what;
+    EXPECT_EQ(conf(), row.later) << row.what;
+  }
+}
+
 TEST_F(ShareWriter, SectionsWithoutRecordAreCopied) {
   // The chain is older than the file: a share added since keeps its lines.
   write_conf("[docs]\ncomment = d\nread list = a\n");
