@@ -76,7 +76,12 @@ constexpr std::array<PrefixRun, 256> kPrefixRuns = make_prefix_runs();
 
 constexpr std::string_view kCommentKey = "comment";
 
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Samba skips every white space byte (VT and FF too) before a line's text
+// and drops those after it, as the configuration-file service and the line
+// joining do: a header or a key after a VT is a header or a key to them.
+// Read as text, it gave the lines of one share to the record of the share
+// before it, whose grants then rewrote them.
+constexpr bool is_blank(char c) { return frame::is_samba_space(c); }
 
 // Character classes of a list value: 1 separates entries, 2 is a quote.
 constexpr std::array<std::uint8_t, 256> make_list_classes() {

@@ -62,7 +62,7 @@ TextLine next_text_line(std::string_view text, std::size_t pos, std::string &joi
 // Lines shorter than this after trimming carry nothing.
 inline constexpr std::size_t kShortestLine = 3;
 
-// Removes leading and trailing blanks: space, tab, CR, LF.
+// Removes leading and trailing white space: space, tab, CR, LF, VT, FF.
 std::string_view trim_blanks(std::string_view s);
 
 // Classifies one line (with or without its line end); with may_be_header

@@ -12,7 +12,9 @@
  *   and with any blanks, as Samba names them: these are its printer
  *   service and every share's defaults, never written.
  *   A header line starts with "[" and ends at its first "]"; what follows
- *   on the line is ignored. Text fields are NUL-terminated and cut to
+ *   on the line is ignored. White space around a line's text, VT and FF
+ *   as well as blanks, CR and LF, is dropped before it is read, as Samba
+ *   drops it. Text fields are NUL-terminated and cut to
  *   their capacity minus one; a flag is 1 only when its value is exactly
  *   "yes". An absent key leaves its field zeroed.
  * - A user list is a chain of SMB_USER_NODE entries in file order. A group

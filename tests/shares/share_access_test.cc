@@ -1,5 +1,6 @@
 #include <kelvix/conf.h>
 #include <kelvix/result.h>
+#include <kelvix/share.h>
 #include <kelvix/share_access.h>
 #include <kelvix/share_record.h>
 
@@ -138,6 +139,28 @@ TEST_F(ShareAccess, GrantOnASectionWithoutListLinesTakesEffect) {
   ASSERT_EQ(grant("pub", {"carol(i)"}), NAS_OK);
   EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "pub"), 0);
   EXPECT_EQ(line("pub", "invalid users"), "\"carol\"");
+}
+
+// Samba, and the lookups, skip every white space byte before a line's
+// text, VT and FF too: a header or a list line after one is a header or a
+// list line. Taken for a line of the share before it, a grant on that
+// share dropped the other share's deny and gave it that share's grants.
+TEST_F(ShareAccess, WhiteSpaceBeforeALineIsWhiteSpaceToTheGrants) {
+  for (const char *white : {"\v", "\f", " \f\t"}) {
+    const std::string w = white;
+    write(kSmbConf, std::string(kShares) + w + "[hand]\n" + w + "comment = h\n" + w + "invalid users = carol\n" +
+                        "[last]\ncomment = l\nread list = \n" + w + "write list = \"bob\"\n");
+    ASSERT_EQ(grant("media", {"bob(w)", "carol(r)"}), NAS_OK) << int(white[0]);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "hand"), 0) << int(white[0]);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "hand"), 0) << int(white[0]);
+    ASSERT_EQ(grant("last", {"alice(r)"}), NAS_OK) << int(white[0]);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("bob", "last"), 0) << int(white[0]);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("alice", "last"), 1) << int(white[0]);
+    ASSERT_EQ(grant("hand", {"carol(w)"}), NAS_OK) << int(white[0]);
+    EXPECT_EQ(Get_NAS_User_Security_For_Share("carol", "hand"), 2) << int(white[0]);
+    char names[4][NAS_SHARE_NAME_SIZE];
+    EXPECT_EQ(Get_NAS_Share_List(names, 4), 4) << int(white[0]);
+  }
 }
 
 // A list key spelt otherwise ("Write List", "writelist") is the same key
