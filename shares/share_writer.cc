@@ -1,5 +1,6 @@
 #include "shares/share_writer.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -26,27 +27,69 @@ namespace {
 constexpr char kFlashSaveArg[] = "update_flash_config";
 constexpr int kNotRun = 256;  // the runner's status for a program that could not run
 
-// Hands out the records of each name in chain order: the k-th take of a
-// name gets the k-th record of that name from `chain` on.
-class RecordsByName {
- public:
-  explicit RecordsByName(const SMB_SHARE_RECORD *chain) {
-    for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name_[section_name(*r)].records.push_back(r);
+// The names of the sections that take a record, in file order: every
+// section but [global] and [printers] that has a "comment" line, as the
+// reader finds them.
+std::vector<std::string> listed_sections(std::string_view text) {
+  std::vector<std::string> names;
+  std::string joined;
+  std::string joined_section;  // the name of a continued header
+  std::string_view section;
+  bool listed = false;  // the current section takes a record
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextLine raw = next_text_line(text, pos, joined);
+    pos = raw.next;
+    if (!may_be_header_comment_or_list(raw.text)) continue;
+    const Line parsed = classify_line(raw.text, raw.may_be_header);
+    if (parsed.kind == Line::kHeader) {
+      section = parsed.text;
+      if (raw.text.data() == joined.data()) section = joined_section.assign(parsed.text);
+      listed = !is_skipped_section(section);
+    } else if (parsed.kind == Line::kComment && listed) {
+      names.emplace_back(section);
+      listed = false;
+    }
   }
+  return names;
+}
 
-  const SMB_SHARE_RECORD *take(std::string_view section) {
-    auto it = by_name_.find(section);
-    if (it == by_name_.end() || it->second.next == it->second.records.size()) return nullptr;
-    return it->second.records[it->second.next++];
+// Pairs `sections` (names in file order) with the records of `chain`: the
+// k-th section of a name takes the k-th record of that name; a record left
+// without a section of its name goes to the first section left without a
+// record that Samba takes for the same share (the name in other case or
+// blanks), so that a section another writer respelt keeps its lists, and
+// never to a section of another share.
+std::vector<const SMB_SHARE_RECORD *> pair_by_name(const SMB_SHARE_RECORD *chain,
+                                                   const std::vector<std::string> &sections) {
+  std::vector<const SMB_SHARE_RECORD *> paired(sections.size(), nullptr);
+  std::unordered_map<std::string_view, std::vector<const SMB_SHARE_RECORD *>> by_name;
+  for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) by_name[section_name(*r)].push_back(r);
+  for (auto &[name, records] : by_name) std::reverse(records.begin(), records.end());  // taken from the back
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    auto it = by_name.find(sections[i]);
+    if (it == by_name.end() || it->second.empty()) continue;
+    paired[i] = it->second.back();
+    it->second.pop_back();
   }
-
- private:
-  struct Slot {
-    std::vector<const SMB_SHARE_RECORD *> records;
-    std::size_t next = 0;
-  };
-  std::unordered_map<std::string_view, Slot> by_name_;
-};
+  std::unordered_map<std::string, std::vector<const SMB_SHARE_RECORD *>> left_by_share;
+  for (const SMB_SHARE_RECORD *r = chain; r != nullptr; r = r->next) {
+    auto &left = by_name[section_name(*r)];
+    if (!left.empty() && left.back() == r) {
+      left.pop_back();
+      left_by_share[frame::share_section_key(section_name(*r))].push_back(r);
+    }
+  }
+  if (left_by_share.empty()) return paired;
+  for (auto &[share, records] : left_by_share) std::reverse(records.begin(), records.end());
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (paired[i] != nullptr) continue;
+    auto it = left_by_share.find(frame::share_section_key(sections[i]));
+    if (it == left_by_share.end() || it->second.empty()) continue;
+    paired[i] = it->second.back();
+    it->second.pop_back();
+  }
+  return paired;
+}
 
 // Prefetches of what the writer reads of a record, issued while the lines
 // before it are copied. (A prefetch of any address is harmless.)
@@ -71,30 +114,40 @@ void prefetch_list_heads(const SMB_SHARE_RECORD &r) {
 // with the 64 characters a record's field holds are two shares, and the
 // one must never get the other's lists. A chain that the reader made lists
 // its records in the order of their sections, so each section is first
-// offered the next record of the chain. Once the two orders part, the
-// records handed out so far were each the next of its name, so the rest
-// pair by name from there on.
+// offered the next record of the chain. Once the two orders part (the
+// chain was relinked, or the file changed since it was read), the records
+// handed out so far were each the next of its name, and the rest pair with
+// the sections left as pair_by_name says.
 class RecordPairing {
  public:
-  explicit RecordPairing(const SMB_SHARE_RECORD *chain) : next_(chain) {}
+  RecordPairing(const SMB_SHARE_RECORD *chain, std::string_view text) : next_(chain), text_(text) {}
 
   const SMB_SHARE_RECORD *take(std::string_view section) {
-    if (!by_name_) {
+    if (!parted_) {
       if (next_ != nullptr && section_name(*next_) == section) {
         const SMB_SHARE_RECORD *r = next_;
         next_ = r->next;
         if (next_ != nullptr) prefetch_record(next_);
         prefetch_list_heads(*r);
+        ++taken_;
         return r;
       }
-      by_name_.emplace(next_);
+      std::vector<std::string> sections = listed_sections(text_);
+      const std::size_t behind = std::min(taken_, sections.size());  // the sections already paired
+      sections.erase(sections.begin(), sections.begin() + static_cast<std::ptrdiff_t>(behind));
+      rest_ = pair_by_name(next_, sections);
+      parted_ = true;
     }
-    return by_name_->take(section);
+    return next_in_rest_ < rest_.size() ? rest_[next_in_rest_++] : nullptr;
   }
 
  private:
   const SMB_SHARE_RECORD *next_;  // first record not handed out, while the orders agree
-  std::optional<RecordsByName> by_name_;
+  std::string_view text_;
+  std::size_t taken_ = 0;  // sections that took a record while the orders agreed
+  bool parted_ = false;
+  std::vector<const SMB_SHARE_RECORD *> rest_;  // once parted, the records of the sections after those
+  std::size_t next_in_rest_ = 0;
 };
 
 // Whether the writer's grammar gives `list` at least one entry.
@@ -176,7 +229,7 @@ bool value_has_entries(std::string_view trimmed_line) {
 }  // namespace
 
 Status render_share_lists(std::string_view text, const SMB_SHARE_RECORD *chain, TextSink &out) {
-  RecordPairing records(chain);
+  RecordPairing records(chain, text);
   const SMB_SHARE_RECORD *current = nullptr;
   bool in_section = false;
   bool comment_seen = false;

@@ -141,7 +141,10 @@ KELVIX_API SMB_SHARE_RECORD *SMB_Get_Share_Info(void);
  * Writes the user lists of `chain` (may be NULL) into smb.conf: under the
  * lock, a new file is written next to the real one, fsynced and renamed
  * over it (mode and owner kept, a link stays a link). The k-th section of a
- * name that has a "comment" line takes the k-th record of that name. Then
+ * name that has a "comment" line takes the k-th record of that name; a
+ * record left without a section of its name (one respelt since the chain
+ * was read) goes to the first such section left without a record whose
+ * name Samba takes for the same share (other case, runs of blanks). Then
  * the flash-save command "/etc/init.d/init_disk.sh update_flash_config"
  * runs, its output discarded.
  * Returns, when the file was replaced, the wait status of the flash-save

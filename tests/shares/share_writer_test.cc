@@ -464,6 +464,44 @@ TEST_F(ShareWriter, SectionsWhoseNamesShareTheFirst64CharactersKeepTheirOwnRecor
   }
 }
 
+// Samba takes a section name in other case or blanks for the same share.
+// When another writer has respelt a section's name since the chain was
+// read, the section must still get its record: a deny added through the
+// chain was dropped with success answered. A section of the record's own
+// spelling, where there is one, keeps taking it.
+TEST_F(ShareWriter, ASectionRespeltSinceTheReadKeepsItsRecord) {
+  struct Row {
+    const char *what;
+    std::string read;      // the file the chain is read from
+    std::string later;     // the file when the chain is written
+    std::string expected;  // after bob was added to the record's invalid users
+  };
+  const Row rows[] = {
+      {"case changed", "[Docs]\ncomment = d\ninvalid users = carol\n",
+       "[docs]\ncomment = d\ninvalid users = carol\n",
+       "[docs]\ncomment = d\ninvalid users = \"carol\",\"bob\"\n"},
+      {"a run of blanks widened", "[team docs]\ncomment = d\ninvalid users = carol\n",
+       "[Team  Docs]\ncomment = d\npath = /x\n",
+       "[Team  Docs]\ncomment = d\ninvalid users = \"carol\",\"bob\"\npath = /x\n"},
+      {"a respelt section before one of the record's spelling",
+       "[Docs]\ncomment = d\ninvalid users = carol\n",
+       "[DOCS]\ncomment = n\nread list = x\n[Docs]\ncomment = d\ninvalid users = carol\n",
+       "[DOCS]\ncomment = n\nread list = x\n[Docs]\ncomment = d\ninvalid users = \"carol\",\"bob\"\n"},
+      {"another share keeps its lists", "[a]\ncomment = a\ninvalid users = carol\n[b]\ncomment = b\n",
+       "[B]\ncomment = b\npath = /b\n[A]\ncomment = a\n",
+       "[B]\ncomment = b\npath = /b\n[A]\ncomment = a\ninvalid users = \"carol\",\"bob\"\n"},
+  };
+  for (const Row &row : rows) {
+    write_conf(row.read);
+    auto chain = read_chain();
+    ASSERT_NE(chain, nullptr) << row.what;
+    ASSERT_TRUE(nas::shares::add_user_to_list_tail(&chain->invalid_users, "bob").is_ok()) << row.what;
+    write_conf(row.later);
+    EXPECT_EQ(smb_write_info(chain.get()), 0) << row.what;
+    EXPECT_EQ(conf(), row.expected) << row.what;
+  }
+}
+
 TEST_F(ShareWriter, SectionsWithoutRecordAreCopied) {
   // The chain is older than the file: a share added since keeps its lines.
   write_conf("[docs]\ncomment = d\nread list = a\n");
