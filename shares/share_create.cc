@@ -353,22 +353,10 @@ std::vector<std::string> share_names_in(std::string_view smb_conf) {
   // The names in lower case with each run of blanks as one: the sections
   // that Samba takes for one share give one name.
   std::unordered_set<std::string> seen;
-  // The sections the share records list, found by the records' own line
-  // rules: the lines before the first header are [global]'s (no share),
-  // and any line that begins with "comment", "=" or not, makes a share.
-  std::string joined;
-  std::optional<std::string> section;  // none before the first header and in a skipped section
-  for (std::size_t pos = 0; pos < smb_conf.size();) {
-    const TextLine raw = next_text_line(smb_conf, pos, joined);
-    pos = raw.next;
-    const Line line = classify_line(raw.text, raw.may_be_header);
-    if (line.kind == Line::kHeader) {
-      if (is_skipped_section(line.text)) section.reset();
-      else section.emplace(trim_blanks(line.text));
-    } else if (line.kind == Line::kComment && section) {
-      if (seen.insert(frame::share_section_key(trim_share_name(*section))).second) names.push_back(*section);
-      section.reset();  // listed: the section's other lines add nothing
-    }
+  // The sections the share records list, by the records' own line rules.
+  for (const std::string &section : listed_sections(smb_conf)) {
+    std::string name(trim_blanks(section));
+    if (seen.insert(frame::share_section_key(trim_share_name(name))).second) names.push_back(std::move(name));
   }
   return names;
 }

@@ -27,32 +27,6 @@ namespace {
 constexpr char kFlashSaveArg[] = "update_flash_config";
 constexpr int kNotRun = 256;  // the runner's status for a program that could not run
 
-// The names of the sections that take a record, in file order: every
-// section but [global] and [printers] that has a "comment" line, as the
-// reader finds them.
-std::vector<std::string> listed_sections(std::string_view text) {
-  std::vector<std::string> names;
-  std::string joined;
-  std::string joined_section;  // the name of a continued header
-  std::string_view section;
-  bool listed = false;  // the current section takes a record
-  for (std::size_t pos = 0; pos < text.size();) {
-    const TextLine raw = next_text_line(text, pos, joined);
-    pos = raw.next;
-    if (!may_be_header_comment_or_list(raw.text)) continue;
-    const Line parsed = classify_line(raw.text, raw.may_be_header);
-    if (parsed.kind == Line::kHeader) {
-      section = parsed.text;
-      if (raw.text.data() == joined.data()) section = joined_section.assign(parsed.text);
-      listed = !is_skipped_section(section);
-    } else if (parsed.kind == Line::kComment && listed) {
-      names.emplace_back(section);
-      listed = false;
-    }
-  }
-  return names;
-}
-
 // Pairs `sections` (names in file order) with the records of `chain`: the
 // k-th section of a name takes the k-th record of that name; a record left
 // without a section of its name goes to the first section left without a

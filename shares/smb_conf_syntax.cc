@@ -348,4 +348,27 @@ std::ptrdiff_t next_list_entry(std::string_view &rest, char *out, std::size_t ca
   return static_cast<std::ptrdiff_t>(o - out);
 }
 
+std::vector<std::string> listed_sections(std::string_view text) {
+  std::vector<std::string> names;
+  std::string joined;
+  std::string joined_section;  // the name of a continued header
+  std::string_view section;
+  bool listed = false;  // the current section takes a record
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextLine raw = next_text_line(text, pos, joined);
+    pos = raw.next;
+    if (!may_be_header_comment_or_list(raw.text)) continue;
+    const Line parsed = classify_line(raw.text, raw.may_be_header);
+    if (parsed.kind == Line::kHeader) {
+      section = parsed.text;
+      if (raw.text.data() == joined.data()) section = joined_section.assign(parsed.text);
+      listed = !is_skipped_section(section);
+    } else if (parsed.kind == Line::kComment && listed) {
+      names.emplace_back(section);
+      listed = false;
+    }
+  }
+  return names;
+}
+
 }  // namespace nas::shares

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nas::shares {
 
@@ -87,6 +88,11 @@ bool may_be_header_comment_or_list(std::string_view raw);
 // True for a section whose lines are never read: "printers" and "global"
 // (also "globals"), in any case and with any blanks, as Samba names them.
 bool is_skipped_section(std::string_view name);
+
+// The names of the sections that take a record, in file order: every
+// section but [global] and [printers] that has a "comment" line, named as
+// the reader names its records (a section listed twice is named twice).
+std::vector<std::string> listed_sections(std::string_view text);
 
 // The value of a key line: after the first "=", up to the next tab or the
 // end, trimmed. Empty when the line has no "=".
